@@ -1,0 +1,43 @@
+// The one big-endian reader of box data: a 2048-byte window over the host's
+// byte source, or a cursor over a buffer in memory (inflated movie headers).
+// Reads report success as booleans; a failed read leaves the cursor after the
+// bytes it did consume.
+#pragma once
+
+#include <cstdint>
+
+#include "box/shared_bytes.h"
+
+struct IByteSource;
+
+class ByteCursor {
+ public:
+  static constexpr uint32_t kWindowSize = 2048;
+
+  // Reads from the source (may be null: every read then reports end of data).
+  // Returns false only when the window storage cannot be obtained.
+  bool AttachSource(IByteSource* source);
+  // Reads from the buffer; positions are offsets into it.
+  void AttachBuffer(const ByteBufferRef& buffer);
+
+  int32_t ReadU8();  // -1 at end of data
+  bool ReadBE16(uint32_t& value);
+  bool ReadBE24(uint32_t& value);
+  bool ReadBE32(uint32_t& value);
+  bool ReadBE64(uint64_t& value);
+  bool ReadBytes(void* destination, int32_t count);
+  void Skip(uint64_t count);
+  void Seek(uint64_t position);
+  uint64_t Position() const { return windowStart_ + index_; }
+
+  IByteSource* Source() const { return source_; }
+
+ private:
+  bool ReadBE(int bytes, uint64_t& value);
+
+  ByteBufferRef window_;
+  uint64_t windowStart_ = 0;
+  uint32_t index_ = 0;
+  uint32_t count_ = 0;
+  IByteSource* source_ = nullptr;  // not owned
+};

@@ -1,0 +1,93 @@
+// A growable array of records with the memory layout hosts read in place:
+// {items, count (u64), capacity (u64), step (u32)}. When full it grows to the
+// larger of the needed size and capacity + step, the step being the configured
+// one or an eighth of the count kept between 4 and 1024. Records are moved into
+// new storage; their addresses stay fixed while the array does not grow.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+template <typename T>
+class GrowableArray {
+ public:
+  GrowableArray() = default;
+  explicit GrowableArray(uint32_t step) : step_(step) {}
+  GrowableArray(const GrowableArray&) = delete;
+  GrowableArray& operator=(const GrowableArray&) = delete;
+  ~GrowableArray() {
+    Clear();
+    std::free(items_);
+  }
+
+  uint64_t Count() const { return count_; }
+  uint64_t Capacity() const { return capacity_; }
+  bool Empty() const { return count_ == 0; }
+  T& operator[](uint64_t index) { return items_[index]; }
+  const T& operator[](uint64_t index) const { return items_[index]; }
+  T& Last() { return items_[count_ - 1]; }
+  T* begin() { return items_; }
+  T* end() { return items_ + count_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + count_; }
+
+  // False when storage cannot be obtained; the array is then unchanged.
+  bool Append(T item) {
+    if (!Reserve(count_ + 1)) return false;
+    new (items_ + count_) T(std::move(item));
+    ++count_;
+    return true;
+  }
+
+  void RemoveLast() {
+    if (count_ == 0) return;
+    --count_;
+    items_[count_].~T();
+  }
+
+  // Resizes to `count` default-constructed (value-initialised) records.
+  bool Resize(uint64_t count) {
+    while (count_ > count) RemoveLast();
+    if (!Reserve(count)) return false;
+    while (count_ < count) {
+      new (items_ + count_) T();
+      ++count_;
+    }
+    return true;
+  }
+
+  void Clear() {
+    while (count_) RemoveLast();
+  }
+
+ private:
+  bool Reserve(uint64_t needed) {
+    if (needed <= capacity_) return true;
+    uint64_t step = step_;
+    if (step == 0) {
+      step = count_ / 8;
+      if (step < 4) step = 4;
+      if (step > 1024) step = 1024;
+    }
+    uint64_t capacity = capacity_ + step;
+    if (capacity < needed) capacity = needed;
+    if (capacity > SIZE_MAX / sizeof(T)) return false;
+    T* items = static_cast<T*>(std::malloc(static_cast<size_t>(capacity) * sizeof(T)));
+    if (!items) return false;
+    for (uint64_t i = 0; i < count_; ++i) {
+      new (items + i) T(std::move(items_[i]));
+      items_[i].~T();
+    }
+    std::free(items_);
+    items_ = items;
+    capacity_ = capacity;
+    return true;
+  }
+
+  T* items_ = nullptr;
+  uint64_t count_ = 0;
+  uint64_t capacity_ = 0;
+  uint32_t step_ = 0;
+};

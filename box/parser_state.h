@@ -1,0 +1,46 @@
+// What the box, codec and subtitle parsers share with the parser object: the
+// one byte cursor, the movie facts, the lists built from the file and the
+// error report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "box/byte_cursor.h"
+#include "box/growable_array.h"
+#include "box/mp4_track.h"
+#include "box/shared_bytes.h"
+
+struct IErrorSink;
+
+struct RedirectEntry {
+  std::string type;  // the four characters of the data reference type
+  std::string ref;   // the data reference bytes as stored
+};
+
+// Element of the chapter array, read in place by hosts: 16 bytes.
+struct ChapterRecord {
+  uint64_t start = 0;    // 100-nanosecond units, as stored
+  SharedBytesRef title;  // UTF-8, no terminator
+};
+static_assert(sizeof(ChapterRecord) == 16, "chapter record is 16 bytes");
+
+using ChapterArray = GrowableArray<ChapterRecord>;
+
+struct ParserState {
+  ByteCursor cursor;
+  IErrorSink* errorSink = nullptr;  // valid only while Open runs
+  bool avoidSeeks = false;
+  bool extensions = false;  // the opt-in behaviour beyond the base system
+  uint64_t duration = 0;    // nanoseconds
+  uint64_t movieTimescale = 0;
+  uint64_t startOffset = 0;
+  uint64_t readAheadEnd = 0;
+  uint64_t scanPosition = 0;
+  GrowableArray<Mp4Track> tracks;
+  ChapterArray chapters;
+  GrowableArray<RedirectEntry> redirects;
+
+  // Hands "MP4: " + message to the error sink, when there is one.
+  void ReportError(const char* message);
+};

@@ -1,0 +1,24 @@
+// The video and audio sample-entry parsers and the audio steps of the
+// track-completion step.
+#pragma once
+
+#include <cstdint>
+
+#include "box/parser_state.h"
+
+// Where the entry box lies: `start` is the first byte of its size field, `end`
+// the byte after it. The cursor stands at offset 16 of the entry.
+struct SampleEntryBounds {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+                             const SampleEntryBounds& entry);
+TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+                             const SampleEntryBounds& entry);
+
+// Completion steps, each doing nothing for other codec tags.
+TrackOutcome RegroupAudioPackets(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // "QDM2", "Qmp3"
+TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // PCM
+TrackOutcome SetUpVorbis(ParserState& parser, Mp4Track& track);  // "vorb"

@@ -1,0 +1,3 @@
+#include "codec/track_properties.h"
+
+HRESULT ReadTrackProperty(const Mp4Track*, LPCWSTR, VARIANT*) { return E_INVALIDARG; }

@@ -1,0 +1,9 @@
+// The track, edition and chapter enumerators and their items.
+#pragma once
+
+#include "box/parser_state.h"
+#include "platform/com_base.h"
+
+// `parser` is kept alive (one reference) by every enumerator and item.
+HRESULT CreateTrackEnumerator(IUnknown* parser, const GrowableArray<Mp4Track>* tracks, IEnumUnknown** result);
+HRESULT CreateEditionEnumerator(IUnknown* parser, const ChapterArray* chapters, IEnumUnknown** result);
