@@ -16,7 +16,14 @@ struct BoxHeader {
   bool undersized = false;
 };
 
-// Reads one box header; false when the header bytes cannot be read.
+// Reads one box header; false when the header bytes (8, plus the largesize
+// for size 1 and the extended type for "uuid") cannot be read. The type
+// "uuid" fills header.extendedType when the caller gave storage. A size of 0
+// gives payloadSize 0: the next header follows right after this one.
+// A box smaller than its own header (2 to 7, or a largesize below the header
+// length) or whose end would pass the top of the 64-bit position range reads
+// as `undersized` with payloadSize 0; walks and searches end at such a box, so
+// it can never send them backwards or round in a loop.
 bool ReadBoxHeader(ByteCursor& cursor, BoxHeader& header);
 
 // Searches the boxes from the current position within `budget` bytes for one
@@ -42,8 +49,15 @@ bool ReadRgba(ByteCursor& cursor, uint32_t& rgba);
 // The box walk: iterates the children of a container of `payloadSize` bytes
 // starting at the cursor. Each call to Next reads the next child header; after
 // handling a child the caller calls Next again, which first seeks to the
-// child's end. A child that would move the walk backwards, or whose header
-// cannot be read, ends the walk.
+// child's end (so a handler may stop early or read past it). An undersized
+// child, or one whose header cannot be read, ends the walk; once Next has
+// returned false it keeps doing so.
+//
+//   BoxWalk walk(cursor, container.payloadSize);
+//   BoxHeader child;
+//   while (walk.Next(child)) {
+//     if (child.type == FourCC("trak")) ParseTrack(...);  // reads up to walk.ChildEnd()
+//   }
 class BoxWalk {
  public:
   BoxWalk(ByteCursor& cursor, uint64_t payloadSize);
@@ -56,4 +70,5 @@ class BoxWalk {
   uint64_t end_;
   uint64_t childEnd_;
   bool started_ = false;
+  bool done_ = false;
 };

@@ -25,7 +25,9 @@ class ByteCursor {
   bool ReadBE24(uint32_t& value);
   bool ReadBE32(uint32_t& value);
   bool ReadBE64(uint64_t& value);
+  // False for a negative count, or when fewer than `count` bytes could be read.
   bool ReadBytes(void* destination, int32_t count);
+  // Neither reads; positions past the end of a memory buffer stop at its end.
   void Skip(uint64_t count);
   void Seek(uint64_t position);
   uint64_t Position() const { return windowStart_ + index_; }
@@ -33,7 +35,8 @@ class ByteCursor {
   IByteSource* Source() const { return source_; }
 
  private:
-  bool ReadBE(int bytes, uint64_t& value);
+  bool Refill();
+  bool ReadBE(int bytes, uint32_t& value);  // 1 to 4 bytes
 
   ByteBufferRef window_;
   uint64_t windowStart_ = 0;

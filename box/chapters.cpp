@@ -1,5 +1,77 @@
 #include "box/chapters.h"
 
-bool ParseUserData(ParserState&, uint64_t) { return true; }
+#include <string_view>
+#include <vector>
 
-HRESULT ReadChapterProperty(const ChapterRecord*, LPCWSTR, VARIANT*) { return E_NOTIMPL; }
+#include "box/box_reader.h"
+#include "codec/property_setters.h"
+#include "platform/win32.h"
+#include "textconv/textconv.h"
+
+namespace {
+
+// A title in the system ANSI code page as UTF-8; null when storage fails.
+SharedBytesRef ConvertTitle(const char* title, int length) {
+  if (length == 0) return SharedBytesRef::Adopt(SharedBytesCreate(0));
+  const int wideLength = MultiByteToWideChar(CP_ACP, 0, title, length, nullptr, 0);
+  std::vector<WCHAR> wide(static_cast<size_t>(wideLength > 0 ? wideLength : 0));
+  const int converted = MultiByteToWideChar(CP_ACP, 0, title, length, wide.data(), wideLength);
+  const uint32_t wideCount = converted > 0 ? static_cast<uint32_t>(converted) : 0;
+  const uint32_t utf8Length = Utf16ToUtf8(wide.data(), wideCount, nullptr, 0);
+  SharedBytesRef utf8 = SharedBytesRef::Adopt(SharedBytesCreate(utf8Length));
+  if (utf8.Get()) Utf16ToUtf8(wide.data(), wideCount, utf8.MutableData(), utf8Length);
+  return utf8;
+}
+
+// "chpl": a count, then that many {start, counted title} entries, read by
+// count rather than bounded by the box.
+bool ParseChapterList(ParserState& parser) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+  cursor.Skip(4);
+  const int32_t count = cursor.ReadU8();
+  if (count < 0) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    ChapterRecord chapter;
+    if (!cursor.ReadBE64(chapter.start)) return false;
+    const int32_t length = cursor.ReadU8();
+    if (length < 0) return false;
+    char title[255];
+    if (!cursor.ReadBytes(title, length)) return false;
+    chapter.title = ConvertTitle(title, length);
+    if (!chapter.title.Get() || !parser.chapters.Append(std::move(chapter))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseUserData(ParserState& parser, uint64_t payloadSize) {
+  BoxWalk walk(parser.cursor, payloadSize);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    if (child.type == FourCC("chpl") && !ParseChapterList(parser)) return false;
+  }
+  return true;
+}
+
+HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value) {
+  if (!name || !value) return E_POINTER;
+  if (!chapter) return E_FAIL;
+  const std::u16string_view key(name);
+  if (key == u"Start") {
+    // Starts are stored in 100-ns units; those beyond what nanoseconds can
+    // hold in 64 bits are given as the largest time.
+    const uint64_t start = chapter->start;
+    return SetPropertyUInt64(value, start > UINT64_MAX / 100 ? UINT64_MAX : start * 100);
+  }
+  if (key == u"Display.Count") return SetPropertyUInt32(value, 1);
+  if (key == u"Display.0.Name") {
+    static const uint8_t kEmpty = 0;
+    const SharedBytesRef& title = chapter->title;
+    return SetPropertyString(value, title.Get() ? title.Data() : &kEmpty, title.Length());
+  }
+  return E_INVALIDARG;
+}

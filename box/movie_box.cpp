@@ -1,12 +1,74 @@
 #include "box/movie_box.h"
 
+#include "box/box_reader.h"
+#include "box/chapters.h"
+#include "box/compressed_movie.h"
+#include "box/reference_movie.h"
+#include "box/track_box.h"
+#include "subtitle/timed_text_setup.h"
+
 uint64_t ToNanoseconds(uint64_t value, uint64_t timescale) {
-  (void)value;
-  (void)timescale;
-  return 0;
+  // Without a timescale there is no time to convert; callers never keep such values.
+  if (timescale == 0) return 0;
+  const double quotient = static_cast<double>(value) * 1e9 / static_cast<double>(timescale);
+  // 2^64 and above comes out as 2^63, as the hardware conversion gives.
+  if (quotient >= 18446744073709551616.0) return uint64_t{1} << 63;
+  return static_cast<uint64_t>(quotient);
 }
 
+namespace {
+
+bool ParseMovieHeader(ParserState& parser) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+  uint32_t timescale = 0;
+  uint64_t duration = 0;
+  if (version == 1) {
+    cursor.Skip(16);
+    if (!cursor.ReadBE32(timescale) || !cursor.ReadBE64(duration)) return false;
+  } else {
+    uint32_t shortDuration = 0;
+    cursor.Skip(8);
+    if (!cursor.ReadBE32(timescale) || !cursor.ReadBE32(shortDuration)) return false;
+    duration = shortDuration;
+  }
+  parser.movieTimescale = timescale;
+  if (timescale == 0) {
+    parser.ReportError("mvhd timescale is zero.");
+    return false;
+  }
+  parser.duration = ToNanoseconds(duration, timescale);
+  return true;
+}
+
+// False fails the movie parse.
+bool ParseMovieChild(ParserState& parser, const BoxHeader& child) {
+  switch (child.type) {
+    case FourCC("cmov"):
+      return ParseCompressedMovie(parser, child.payloadSize);
+    case FourCC("mvhd"):
+      return ParseMovieHeader(parser);
+    case FourCC("rmra"):
+      return ParseReferenceMovie(parser, child.payloadSize);
+    case FourCC("trak"):
+      return ParseTrack(parser, child.payloadSize) != TrackOutcome::Fatal;
+    case FourCC("udta"):
+      return ParseUserData(parser, child.payloadSize);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 bool ParseMovie(ParserState& parser, uint64_t payloadSize) {
-  parser.cursor.Skip(payloadSize);
+  BoxWalk walk(parser.cursor, payloadSize);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    if (!ParseMovieChild(parser, child)) return false;
+  }
+  FinishTimedTextTracks(parser);
   return true;
 }

@@ -1,8 +1,160 @@
+#include <cstring>
+
+#include "codec/entry_reader.h"
+#include "codec/esds.h"
 #include "codec/sample_entries.h"
 
-TrackOutcome ParseAudioEntry(ParserState&, Mp4Track&, TrackScratch&, const SampleEntryBounds&) {
-  return TrackOutcome::Dropped;
+namespace {
+
+constexpr uint32_t kMsMpegLayer3 = 0x6D730055;  // 'm' 's' 0x00 0x55: a WAVE format tag in a QuickTime type
+
+// Stores a rate in Hz as the 16.16 field (saturated where it cannot hold it)
+// and, exactly, as sampleRateHz.
+void SetSampleRate(Mp4Track& track, double rate) {
+  if (!(rate > 0)) {
+    track.heightOrSampleRate = 0;
+    track.sampleRateHz = 0;
+    return;
+  }
+  const double fixed = rate * 65536.0;
+  track.heightOrSampleRate = fixed < 4294967296.0 ? static_cast<uint32_t>(fixed) : UINT32_MAX;
+  track.sampleRateHz = rate < 4294967296.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
 }
-TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track&, TrackScratch&) { return TrackOutcome::Kept; }
-TrackOutcome RegroupUncompressedAudio(ParserState&, Mp4Track&, TrackScratch&) { return TrackOutcome::Kept; }
-TrackOutcome SetUpVorbis(ParserState&, Mp4Track&) { return TrackOutcome::Kept; }
+
+// The fields every sound description version shares, and those of versions 1 and 2.
+bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scratch) {
+  uint32_t version = 0;
+  uint32_t channels = 0;
+  uint32_t sampleSize = 0;
+  uint32_t rate = 0;
+  if (!cursor.ReadBE16(version)) return false;
+  cursor.Skip(6);  // revision level, vendor
+  if (!cursor.ReadBE16(channels) || !cursor.ReadBE16(sampleSize)) return false;
+  cursor.Skip(4);  // compression identifier, packet size
+  if (!cursor.ReadBE32(rate)) return false;
+  track.widthOrChannels = channels;
+  track.bitsPerSample = sampleSize;
+  track.heightOrSampleRate = rate;
+  track.sampleRateHz = rate >> 16;
+
+  if (version == 1) {
+    uint32_t bytesPerSample = 0;  // not used
+    return cursor.ReadBE32(scratch.samplesPerPacket) && cursor.ReadBE32(scratch.bytesPerPacket) &&
+           cursor.ReadBE32(scratch.bytesPerFrame) && cursor.ReadBE32(bytesPerSample);
+  }
+  if (version == 2) {
+    uint64_t rateBits = 0;
+    cursor.Skip(4);  // size of the structure
+    if (!cursor.ReadBE64(rateBits) || !cursor.ReadBE32(channels)) return false;
+    cursor.Skip(20);
+    double exactRate = 0;
+    static_assert(sizeof(exactRate) == sizeof(rateBits), "the rate is an IEEE double");
+    std::memcpy(&exactRate, &rateBits, sizeof(exactRate));
+    track.widthOrChannels = channels;
+    SetSampleRate(track, exactRate);
+  }
+  return true;
+}
+
+// "dac3" among the entry's children, else among those of a "wave" child
+// (where ffmpeg's QuickTime writer puts it, as it does "esds").
+bool FindAc3SpecificBox(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t& payloadSize) {
+  const uint64_t children = cursor.Position();
+  if (FindEntryChild(cursor, entry, FourCC("dac3"), payloadSize)) return true;
+  cursor.Seek(children);
+  uint64_t waveSize = 0;
+  if (!FindEntryChild(cursor, entry, FourCC("wave"), waveSize)) return false;
+  return FindEntryChild(cursor, PayloadBounds(cursor, entry, waveSize), FourCC("dac3"), payloadSize);
+}
+
+// The AC-3 specific box: fscod gives the rate, acmod and lfeon the channels.
+TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
+  static const double kRateByCode[3] = {48000, 44100, 32000};
+  uint64_t payloadSize = 0;
+  if (!FindAc3SpecificBox(parser.cursor, entry, payloadSize)) {
+    parser.ReportError("could not find dac3 box.");
+    return TrackOutcome::Fatal;
+  }
+  if (payloadSize < 3) return TrackOutcome::Dropped;
+  uint32_t bits = 0;
+  if (!parser.cursor.ReadBE24(bits)) return TrackOutcome::Fatal;
+  const uint32_t fscod = bits >> 22;
+  const uint32_t acmod = (bits >> 11) & 7;
+  const uint32_t lfeon = (bits >> 10) & 1;
+  if (fscod == 3) return TrackOutcome::Dropped;
+  SetSampleRate(track, kRateByCode[fscod]);
+  track.widthOrChannels = kChannelsByMode[acmod] + lfeon;
+  track.codecTag = FourCC("ac3 ");
+  return TrackOutcome::Kept;
+}
+
+TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  EsInfo info;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
+  const uint8_t objectType = info.objectTypeIndication;
+  if (objectType == 0x40 || objectType == 0x41) {
+    // The channelConfiguration of a plain AudioSpecificConfig (2 bytes, or 5
+    // with the explicit extension signalling).
+    const SharedBytesRef& config = track.codecPrivate;
+    if (config.Length() == 2 || config.Length() == 5) track.widthOrChannels = (config.Data()[1] >> 3) & 15;
+    return TrackOutcome::Kept;
+  }
+  if (objectType >= 0x66 && objectType <= 0x68) return TrackOutcome::Kept;  // MPEG-2 AAC profiles
+  switch (objectType) {
+    case 0x6B:
+      track.codecTag = FourCC("mp3a");
+      return TrackOutcome::Kept;
+    case 0xD3:
+      track.codecTag = FourCC("ac3 ");
+      return TrackOutcome::Kept;
+    case 0xD4:
+      track.codecTag = FourCC("dts ");
+      return TrackOutcome::Kept;
+    case 0xDD:
+    case 0xDE:
+      track.codecTag = FourCC("vorb");  // completed by the Vorbis step
+      return TrackOutcome::Kept;
+    default:
+      return TrackOutcome::Dropped;
+  }
+}
+
+// QDM2 decoders want the whole sample description, header included.
+TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  parser.cursor.Seek(entry.start);
+  return CopyEntryPayload(parser.cursor, entry, entry.end - entry.start, track.codecPrivate);
+}
+
+}  // namespace
+
+TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+                             const SampleEntryBounds& entry) {
+  if (!ReadSoundDescription(parser.cursor, track, scratch)) return TrackOutcome::Fatal;
+  switch (track.codecTag) {
+    case FourCC("QDM2"):
+      return CopyWholeEntry(parser, track, entry);
+    case FourCC("ac-3"):
+      return ReadAc3Configuration(parser, track, entry);
+    case FourCC("mp4a"):
+      return ReadMpeg4AudioConfiguration(parser, track, entry);
+    case kMsMpegLayer3:
+      track.codecTag = FourCC("Qmp3");
+      return TrackOutcome::Kept;
+    case FourCC("raw "):
+    case FourCC("sowt"):
+      return TrackOutcome::Kept;
+    case FourCC("samr"):
+    case FourCC("sawb"): {
+      const TrackOutcome outcome =
+          CopyRequiredChild(parser, entry, FourCC("damr"), "could not find damr box.", track.codecPrivate);
+      track.widthOrChannels = 1;
+      return outcome;
+    }
+    case FourCC("ulaw"):
+      track.bitsPerSample = 8;
+      return TrackOutcome::Kept;
+    default:
+      return TrackOutcome::Dropped;  // twos and every other type
+  }
+}

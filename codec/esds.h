@@ -19,4 +19,7 @@ struct EsInfo {
 };
 
 // On success with a DecoderSpecificInfo, `decoderSpecificInfo` is replaced by it.
-bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo);
+// Nothing is read past the "esds" box, nor past `end` (the end of the
+// enclosing sample entry, when the caller knows it).
+bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo,
+              uint64_t end = UINT64_MAX);

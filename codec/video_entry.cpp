@@ -1,5 +1,74 @@
+#include "box/box_reader.h"
+#include "codec/codec_table.h"
+#include "codec/entry_reader.h"
+#include "codec/esds.h"
 #include "codec/sample_entries.h"
 
-TrackOutcome ParseVideoEntry(ParserState&, Mp4Track&, TrackScratch&, const SampleEntryBounds&) {
+namespace {
+
+constexpr uint64_t kBoxHeaderSize = 8;
+
+// "avcC" is required; an "mvcC" after it carries the multiview configuration.
+TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  TrackOutcome outcome =
+      CopyRequiredChild(parser, entry, FourCC("avcC"), "could not find avcC box.", track.codecPrivate);
+  if (outcome != TrackOutcome::Kept) return outcome;
+  uint64_t payloadSize = 0;
+  if (!FindEntryChild(parser.cursor, entry, FourCC("mvcC"), payloadSize)) return TrackOutcome::Kept;
+  return CopyEntryPayload(parser.cursor, entry, payloadSize, track.codecPrivateAlt);
+}
+
+TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  EsInfo info;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
+  const uint8_t objectType = info.objectTypeIndication;
+  if (objectType == 0x20) return TrackOutcome::Kept;  // MPEG-4 Visual
+  if (objectType >= 0x60 && objectType <= 0x65) {     // the MPEG-2 video profiles
+    track.codecTag = FourCC("mp2v");
+    return TrackOutcome::Kept;
+  }
+  if (objectType == 0x6A) {  // MPEG-1 video
+    track.codecTag = FourCC("mp1v");
+    return TrackOutcome::Kept;
+  }
   return TrackOutcome::Dropped;
+}
+
+// Codecs known only by their FOURCC carry the payload of the first box after
+// the fixed fields, whatever its type. An entry that ends there has none.
+TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  const CodecTableRow* row = FindCodec(track.codecTag);
+  if (!row || row->fourccValue == 0) return TrackOutcome::Dropped;
+  ByteCursor& cursor = parser.cursor;
+  if (EntryBytesLeft(cursor, entry) < kBoxHeaderSize) return TrackOutcome::Kept;
+  uint8_t extendedType[16];
+  BoxHeader child;
+  child.extendedType = extendedType;
+  if (!ReadBoxHeader(cursor, child)) return TrackOutcome::Fatal;
+  if (child.undersized) return TrackOutcome::Dropped;
+  return CopyEntryPayload(cursor, entry, child.payloadSize, track.codecPrivate);
+}
+
+}  // namespace
+
+TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&, const SampleEntryBounds& entry) {
+  ByteCursor& cursor = parser.cursor;
+  cursor.Skip(16);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!cursor.ReadBE16(width) || !cursor.ReadBE16(height)) return TrackOutcome::Fatal;
+  track.widthOrChannels = width;
+  track.heightOrSampleRate = height;
+  cursor.Skip(50);  // resolutions, frame count, compressor name, depth: the child boxes follow
+
+  switch (track.codecTag) {
+    case FourCC("avc1"):
+      return ReadAvcConfiguration(parser, track, entry);
+    case FourCC("mp4v"):
+      return ReadMpeg4VisualConfiguration(parser, track, entry);
+    case FourCC("s263"):
+      return CopyRequiredChild(parser, entry, FourCC("d263"), "could not find d263 box.", track.codecPrivate);
+    default:
+      return ReadFirstChildPayload(parser, track, entry);
+  }
 }

@@ -1,6 +1,120 @@
 #include "subtitle/timed_text_convert.h"
 
-bool ConvertTimedTextSample(ParserState&, const TimedTextDescription&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                            uint64_t, uint32_t, SharedBytesRef&, SharedBytesRef&) {
-  return false;
+#include <string>
+#include <utility>
+
+#include "subtitle/ass_tags.h"
+#include "subtitle/karaoke.h"
+#include "subtitle/modifier_boxes.h"
+#include "subtitle/shared_text.h"
+#include "subtitle/text_encoding.h"
+#include "textconv/textconv.h"
+
+namespace {
+
+const std::string& FontName(const TimedTextDescription& description) {
+  static const std::string kFallback = "Arial";
+  for (const FontRecord& font : description.fonts)
+    if (font.fontId == description.defaultStyle.fontId) return font.name;
+  return kFallback;
+}
+
+// The tag block that sets the description's defaults.
+std::u16string DefaultTags(const TimedTextDescription& description, const TimedTextEvent& event) {
+  const StyleRecord& style = description.defaultStyle;
+  std::u16string head =
+      FormatTag("{\\an%d}", AlignmentNumber(description.horizontalJustification, description.verticalJustification));
+  head += FormatTag("{\\fn%s}", FontName(description).c_str());
+  head += event.defaultColourTag;
+  head += ColourTag(2, style.textColor);
+  head += event.defaultSizeTag;
+  head += event.defaultFaceTag;
+  return head;
+}
+
+struct EventBox {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t right = 0;
+  int64_t bottom = 0;
+};
+
+// The text box when it has an area, else the whole play area; then moved by
+// the track's offset. 64-bit so that no argument can overflow.
+EventBox PlaceTextBox(const BoxRecord& textBox, int32_t playResX, int32_t playResY, int32_t offsetX, int32_t offsetY) {
+  EventBox box{textBox.left, textBox.top, textBox.right, textBox.bottom};
+  if (!(box.right > box.left && box.bottom > box.top)) box = EventBox{0, 0, playResX, playResY};
+  box.left += offsetX;
+  box.right += offsetX;
+  box.top += offsetY;
+  box.bottom += offsetY;
+  return box;
+}
+
+// A 2-pixel inset from the box, where the box is wide or tall enough for one.
+EventMargins MarginsFor(const EventBox& box, int32_t playResX, int32_t playResY) {
+  EventMargins margins;
+  if ((box.bottom - 2) - (box.top + 2) > 0) {
+    margins.top = box.top + 2;
+    margins.bottom = playResY - (box.bottom - 2);
+  }
+  if ((box.right - 2) - (box.left + 2) > 0) {
+    margins.left = box.left + 2;
+    margins.right = playResX - (box.right - 2);
+  }
+  return margins;
+}
+
+// The line in UTF-8; absent when its UTF-8 length (at most 3 bytes a unit)
+// might not fit the converter's 32-bit count.
+SharedBytesRef Utf8Event(const std::u16string& line) {
+  if (line.size() > UINT32_MAX / 3) return SharedBytesRef();
+  const uint32_t units = static_cast<uint32_t>(line.size());
+  const uint32_t length = Utf16ToUtf8(line.data(), units, nullptr, 0);
+  SharedBytesRef bytes = NewSharedBytes(length);
+  Utf16ToUtf8(line.data(), units, bytes.MutableData(), length);
+  return bytes;
+}
+
+}  // namespace
+
+bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& description, int32_t durationMs,
+                            int32_t playResX, int32_t playResY, int32_t offsetX, int32_t offsetY, uint64_t position,
+                            uint32_t size, SharedBytesRef& mainEvent, SharedBytesRef& backgroundEvent) {
+  if (size < 2) return false;
+  ByteCursor& cursor = parser.cursor;
+  cursor.Seek(position);
+  uint32_t textLength = 0;
+  if (!cursor.ReadBE16(textLength) || textLength == 0 || textLength > size - 2) return false;
+  SharedBytesRef textBytes = NewSharedBytes(textLength);
+  if (!cursor.ReadBytes(textBytes.MutableData(), static_cast<int32_t>(textLength))) return false;
+  const uint64_t modifierEnd = cursor.Position() + (size - 2 - textLength);
+
+  TimedTextEvent event;
+  event.displayFlags = description.displayFlags;
+  event.durationMs = durationMs;
+  event.cells = MakeTextCells(DecodeSampleText(std::move(textBytes)));
+  event.defaultColourTag = ColourTag(1, description.defaultStyle.textColor);
+  event.defaultSizeTag = SizeTag(description.defaultStyle.fontSize);
+  event.defaultFaceTag = FaceTag(description.defaultStyle.faceFlags);
+  event.highlightColour = description.backgroundColor;
+  event.textBox = description.textBox;
+  event.blinkTransitionsLeft = kMaxBlinkTransitions;
+
+  std::u16string head = DefaultTags(description, event);
+  if (!ApplyModifierBoxes(parser, event, modifierEnd)) return false;
+  if (event.displayFlags & kContinuousKaraokeFlag) AddContinuousKaraoke(event, head);
+  AppendCells(head, event.cells, (event.displayFlags & kVerticalTextFlag) != 0);
+
+  const EventBox box = PlaceTextBox(event.textBox, playResX, playResY, offsetX, offsetY);
+  std::u16string line = EventPrefix(MarginsFor(box, playResX, playResY), box.left, box.top, box.right, box.bottom);
+  line += head;
+  SharedBytesRef main = Utf8Event(line);
+  if (!main.Get()) return false;
+
+  mainEvent = std::move(main);
+  if ((description.backgroundColor >> 24) != 0)
+    backgroundEvent =
+        SharedBytesFromText(BackgroundLine(description.backgroundColor, box.left, box.top, box.right, box.bottom));
+  return true;
 }

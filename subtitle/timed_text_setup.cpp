@@ -1,6 +1,154 @@
 #include "subtitle/timed_text_setup.h"
 
-TrackOutcome ReadTimedTextEntries(ParserState&, Mp4Track&, TrackScratch&, uint32_t) { return TrackOutcome::Dropped; }
-bool ReadStyleRecord(ParserState&, StyleRecord&) { return false; }
-std::u16string MapFontName(const std::u16string& name) { return name; }
-void FinishTimedTextTracks(ParserState&) {}
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "subtitle/shared_text.h"
+#include "subtitle/text_encoding.h"
+
+namespace {
+
+constexpr uint32_t kTx3g = FourCC("tx3g");
+constexpr uint32_t kFtab = FourCC("ftab");
+constexpr uint32_t kVide = FourCC("vide");
+
+enum class EntryResult { Read, Dropped, Fatal };
+
+bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
+  size_t i = 0;
+  for (; name[i] != '\0'; ++i) {
+    if (i >= text.size()) return false;
+    char16_t unit = text[i];
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+    char expected = name[i];
+    if (expected >= 'A' && expected <= 'Z') expected = static_cast<char>(expected - 'A' + 'a');
+    if (unit != static_cast<char16_t>(expected)) return false;
+  }
+  return i == text.size();
+}
+
+// The font table follows the default style directly; its records must fit in
+// its payload. False drops the track.
+bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
+  ByteCursor& cursor = parser.cursor;
+  BoxHeader header;
+  if (!ReadBoxHeader(cursor, header) || header.type != kFtab || header.payloadSize < 2) return false;
+  uint32_t fontCount = 0;
+  if (!cursor.ReadBE16(fontCount)) return false;
+  uint64_t remaining = header.payloadSize - 2;
+  for (uint32_t i = 0; i < fontCount; ++i) {
+    if (remaining < 3) return false;
+    uint32_t fontId = 0;
+    if (!cursor.ReadBE16(fontId)) return false;
+    const int32_t nameLength = cursor.ReadU8();
+    if (nameLength < 0) return false;
+    remaining -= 3;
+    if (static_cast<uint64_t>(nameLength) > remaining) return false;
+    SharedBytesRef nameBytes = NewSharedBytes(static_cast<uint32_t>(nameLength));
+    if (!cursor.ReadBytes(nameBytes.MutableData(), nameLength)) return false;
+    remaining -= static_cast<uint64_t>(nameLength);
+    std::string name = NarrowFromWide(MapFontName(DecodeSampleText(std::move(nameBytes))));
+    if (!name.empty()) description.fonts.push_back(FontRecord{fontId, std::move(name)});
+  }
+  return true;
+}
+
+EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch, TimedTextDescription& description) {
+  ByteCursor& cursor = parser.cursor;
+  BoxHeader header;
+  if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
+  if (header.type != kTx3g) return EntryResult::Dropped;
+  cursor.Skip(6);
+  uint32_t dataReferenceIndex = 0;
+  if (!cursor.ReadBE16(dataReferenceIndex)) return EntryResult::Fatal;
+  if (dataReferenceIndex == 0 || dataReferenceIndex > scratch.dataReferences.size()) {
+    parser.ReportError("invalid data_reference_index in stsd.");
+    return EntryResult::Fatal;
+  }
+  if (scratch.dataReferences[dataReferenceIndex - 1] != 1) return EntryResult::Dropped;
+
+  if (!cursor.ReadBE32(description.displayFlags)) return EntryResult::Dropped;
+  // An end of data here reads as -1; the colour read that follows then fails.
+  description.horizontalJustification = static_cast<int8_t>(cursor.ReadU8());
+  description.verticalJustification = static_cast<int8_t>(cursor.ReadU8());
+  if (!ReadRgba(cursor, description.backgroundColor) || !ReadBoxRecord(cursor, description.textBox) ||
+      !ReadStyleRecord(parser, description.defaultStyle) || !ReadFontTable(parser, description))
+    return EntryResult::Dropped;
+  return EntryResult::Read;
+}
+
+std::string AssScriptHeader(int32_t playResX, int32_t playResY) {
+  char text[512];
+  const int length = std::snprintf(text, sizeof(text),
+                                   "[Script Info]\n"
+                                   "ScriptType: v4.00++\n"
+                                   "ScaledBorderAndShadow: yes\n"
+                                   "PlayResX: %d\n"
+                                   "PlayResY: %d\n"
+                                   "\n"
+                                   "[V4++ Styles]\n"
+                                   "Style: Text,Arial,12,&H00ffffff,&H0000ffff,&H00000000,&H80000000,0,0,0,0,"
+                                   "100,100,0,0.00,3,0,0,2,0,0,0,0,1,1\n",
+                                   playResX, playResY);
+  return std::string(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t entryCount) {
+  track.codecTag = kTx3g;
+  // Entries follow one another where the last font record ended; each read
+  // consumes file bytes, so a large count ends at the end of the data.
+  for (uint32_t i = 0; i < entryCount; ++i) {
+    TimedTextDescription description;
+    switch (ReadTimedTextEntry(parser, scratch, description)) {
+      case EntryResult::Fatal:
+        return TrackOutcome::Fatal;
+      case EntryResult::Dropped:
+        return TrackOutcome::Dropped;
+      case EntryResult::Read:
+        track.textDescriptions.push_back(std::move(description));
+        break;
+    }
+  }
+  return TrackOutcome::Kept;
+}
+
+bool ReadStyleRecord(ParserState& parser, StyleRecord& style) {
+  ByteCursor& cursor = parser.cursor;
+  if (!cursor.ReadBE16(style.startChar) || !cursor.ReadBE16(style.endChar) || !cursor.ReadBE16(style.fontId))
+    return false;
+  const int32_t faceFlags = cursor.ReadU8();
+  const int32_t fontSize = cursor.ReadU8();
+  if (faceFlags < 0 || fontSize < 0) return false;
+  style.faceFlags = static_cast<uint32_t>(faceFlags);
+  style.fontSize = static_cast<uint32_t>(fontSize);
+  return ReadRgba(cursor, style.textColor);
+}
+
+std::u16string MapFontName(const std::u16string& name) {
+  if (EqualsIgnoringAsciiCase(name, "Serif")) return u"Times New Roman";
+  if (EqualsIgnoringAsciiCase(name, "Sans-Serif")) return u"Lucida Sans Unicode";
+  if (EqualsIgnoringAsciiCase(name, "Monospace")) return u"Courier New";
+  return name;
+}
+
+void FinishTimedTextTracks(ParserState& parser) {
+  const Mp4Track* video = nullptr;
+  for (const Mp4Track& track : parser.tracks) {
+    if (track.handlerType == kVide) {
+      video = &track;
+      break;
+    }
+  }
+  // The integer parts of the 16.16 track-header size, 0 included.
+  const int32_t playResX = video ? static_cast<int32_t>(video->displayWidth >> 16) : 640;
+  const int32_t playResY = video ? static_cast<int32_t>(video->displayHeight >> 16) : 480;
+  for (Mp4Track& track : parser.tracks) {
+    if (track.codecTag != kTx3g) continue;
+    track.codecPrivate = SharedBytesFromText(AssScriptHeader(playResX, playResY));
+    track.widthOrChannels = static_cast<uint32_t>(playResX);
+    track.heightOrSampleRate = static_cast<uint32_t>(playResY);
+  }
+}

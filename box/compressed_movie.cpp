@@ -1,0 +1,120 @@
+#include "box/compressed_movie.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "box/box_reader.h"
+#include "box/movie_box.h"
+
+namespace {
+
+// Deflate cannot expand beyond about 1032:1, so a declared size above this
+// bound can never be filled by the compressed bytes at hand.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 64;
+constexpr uint32_t kFirstReadBlock = 64 * 1024;
+
+// Reads `length` bytes into a new buffer, growing it as the bytes arrive, so a
+// length the data does not back costs at most twice what was really there.
+bool ReadCompressedBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buffer) {
+  if (!buffer.Reserve(std::min(length, kFirstReadBlock))) return false;
+  uint32_t done = 0;
+  while (done < length) {
+    const uint32_t target = std::min<uint64_t>(length, std::max<uint64_t>(kFirstReadBlock, 2ull * done));
+    if (!buffer.Reserve(target)) return false;
+    if (!cursor.ReadBytes(buffer.Data() + done, static_cast<int32_t>(target - done))) return false;
+    done = target;
+    buffer.SetLength(done);
+  }
+  return true;
+}
+
+// Inflates `input` in one call into `output`, whose length becomes the number
+// of bytes produced. Reports and fails unless the stream ended.
+bool Inflate(ParserState& parser, const ByteBufferRef& input, ByteBufferRef& output) {
+  z_stream stream;
+  std::memset(&stream, 0, sizeof(stream));
+  if (inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
+    parser.ReportError("zlib inflateInit failed.");
+    return false;
+  }
+  stream.next_in = input.Data();
+  stream.avail_in = input.Length();
+  stream.next_out = output.Data();
+  stream.avail_out = output.Capacity();
+  const int result = inflate(&stream, Z_FINISH);
+  const uLong produced = stream.total_out;
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END) {
+    parser.ReportError("Failed to uncompress header data.");
+    return false;
+  }
+  output.SetLength(static_cast<uint32_t>(produced));
+  return true;
+}
+
+// Parses every "moov" among the inflated boxes; true when the last one parsed.
+bool ParseInflatedMovies(ParserState& parser, const ByteBufferRef& inflated) {
+  ByteCursor& cursor = parser.cursor;
+  cursor.AttachBuffer(inflated);
+  bool parsed = false;
+  BoxWalk walk(cursor, inflated.Length());
+  BoxHeader box;
+  while (walk.Next(box)) {
+    if (box.type == FourCC("moov")) parsed = ParseMovie(parser, box.payloadSize);
+  }
+  return parsed;
+}
+
+bool ParseCompressedMovieData(ParserState& parser, uint64_t payloadSize, uint32_t method) {
+  ByteCursor& cursor = parser.cursor;
+  IByteSource* source = cursor.Source();
+  // Compressed headers nest only in the source; one inside inflated bytes
+  // could not be returned from, so it fails the enclosing compressed movie.
+  if (!source) return false;
+  // The compressed length follows the declared size; a box too small for
+  // the size, or too large for one read, is refused.
+  uint32_t declaredSize = 0;
+  if (payloadSize < 4 || payloadSize - 4 > INT32_MAX || !cursor.ReadBE32(declaredSize)) return false;
+  const uint64_t compressedLength = payloadSize - 4;
+
+  ByteBufferRef compressed;
+  if (!ReadCompressedBytes(cursor, static_cast<uint32_t>(compressedLength), compressed)) return false;
+  if (method != FourCC("zlib")) {
+    parser.ReportError("Unsupported header compression method.");
+    return false;
+  }
+  const uint64_t outputSize = std::min<uint64_t>(declaredSize, compressedLength * kMaxInflateRatio + kInflateSlack);
+  ByteBufferRef inflated;
+  if (!inflated.Reserve(static_cast<uint32_t>(outputSize))) return false;
+  if (!Inflate(parser, compressed, inflated)) return false;
+  compressed.Reset();
+
+  const uint64_t resumeAt = cursor.Position();
+  const bool parsed = ParseInflatedMovies(parser, inflated);
+  if (!cursor.AttachSource(source)) return false;
+  cursor.Seek(resumeAt);
+  if (!parsed) {
+    parser.ReportError("Compressed moov parsing failed.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCompressedMovie(ParserState& parser, uint64_t payloadSize) {
+  uint32_t method = 0;
+  BoxWalk walk(parser.cursor, payloadSize);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    if (child.type == FourCC("dcom")) {
+      if (!parser.cursor.ReadBE32(method)) return false;
+    } else if (child.type == FourCC("cmvd")) {
+      if (!ParseCompressedMovieData(parser, child.payloadSize, method)) return false;
+    }
+  }
+  return true;
+}

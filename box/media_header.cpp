@@ -1,0 +1,95 @@
+// The media header ("mdhd") and the handler ("hdlr") of a track.
+#include <cstring>
+
+#include "box/track_parts.h"
+
+namespace {
+
+// Handler names are short texts; a box claiming more holds no name.
+constexpr uint64_t kMaxHandlerName = 0xFFFF;
+
+void SetLanguage(char (&language)[4], const char* code) { std::memcpy(language, code, 4); }
+
+bool IsLetterField(uint32_t field) { return field >= 1 && field <= 26; }
+
+// A counted (Pascal) name is a length byte below 32 followed by exactly that
+// many bytes; it is moved to the front of the buffer.
+uint32_t UncountName(uint8_t* name, uint32_t length) {
+  if (length == 0 || name[0] >= 32 || length != name[0] + 1u) return length + 1;
+  std::memmove(name, name + 1, length - 1);
+  return length;
+}
+
+}  // namespace
+
+void DecodeLanguage(uint32_t code, char (&language)[4]) {
+  if (code == 0) return;
+  // QuickTime stores Macintosh language codes below 0x400, where no packed
+  // ISO code can lie.
+  if (code < 0x400) {
+    const char* iso = MacLanguageToIso(code);
+    SetLanguage(language, iso ? iso : "und");
+    return;
+  }
+  const uint32_t fields[3] = {(code >> 10) & 31, (code >> 5) & 31, code & 31};
+  if (!IsLetterField(fields[0]) || !IsLetterField(fields[1]) || !IsLetterField(fields[2])) {
+    SetLanguage(language, "und");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) language[i] = static_cast<char>(fields[i] + 0x60);
+  language[3] = 0;
+}
+
+bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+  // Creation and modification times, the timescale, then the duration (not kept).
+  cursor.Skip(version == 1 ? 16 : 8);
+  uint32_t timescale = 0;
+  uint64_t duration = 0;
+  uint32_t shortDuration = 0;
+  if (!cursor.ReadBE32(timescale)) return false;
+  const bool durationRead = version == 1 ? cursor.ReadBE64(duration) : cursor.ReadBE32(shortDuration);
+  if (!durationRead) return false;
+  track.timescale = timescale;
+  if (timescale == 0) {
+    parser.ReportError("mdhd timescale is zero.");
+    return false;
+  }
+  uint32_t language = 0;
+  if (!cursor.ReadBE16(language)) return false;
+  DecodeLanguage(language & 0x7FFF, track.language);
+  ApplyEmptyEditDelay(parser, track, scratch);
+  return true;
+}
+
+bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+  // pre_defined (QuickTime: component type), then reserved words (QuickTime:
+  // manufacturer, flags, flags mask) around the handler type.
+  cursor.Skip(4);
+  if (!cursor.ReadBE32(track.handlerType)) return false;
+  cursor.Skip(12);
+  if (parser.extensions && track.handlerType == FourCC("sbtl")) track.handlerType = FourCC("text");
+
+  // The name is the rest of the box; one too short for its fields, or of an
+  // absurd size, has an empty name.
+  const uint64_t position = cursor.Position();
+  uint64_t rest = boxEnd > position ? boxEnd - position : 0;
+  if (rest > kMaxHandlerName) rest = 0;
+  const uint32_t length = static_cast<uint32_t>(rest);
+  SharedBytesRef name = SharedBytesRef::Adopt(SharedBytesCreate(length + 1));
+  if (!name.Get()) return false;
+  uint8_t* bytes = name.MutableData();
+  if (!cursor.ReadBytes(bytes, static_cast<int32_t>(length))) return false;
+  name.Get()->length = UncountName(bytes, length);
+  // Always zero-terminated, whether or not the file stored a terminator.
+  bytes[name.Length() - 1] = 0;
+  track.name = std::move(name);
+  return true;
+}

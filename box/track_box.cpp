@@ -1,0 +1,115 @@
+#include "box/track_box.h"
+
+#include "box/sample_table.h"
+#include "box/track_parts.h"
+
+namespace {
+
+bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+  // Times, track id, reserved and duration; then reserved words, layer,
+  // alternate group, volume and the matrix entries a, b, u, c, d, v.
+  cursor.Skip(version == 1 ? 32 : 20);
+  cursor.Skip(40);
+  uint32_t x = 0;
+  uint32_t y = 0;
+  if (!cursor.ReadBE32(x) || !cursor.ReadBE32(y)) return false;
+  track.translationX = static_cast<int32_t>(x);
+  track.translationY = static_cast<int32_t>(y);
+  cursor.Skip(4);
+  return cursor.ReadBE32(track.displayWidth) && cursor.ReadBE32(track.displayHeight);
+}
+
+bool IsDataReferenceEntry(uint32_t type) {
+  return type == FourCC("alis") || type == FourCC("cios") || type == FourCC("url ");
+}
+
+// "dref": one self-containment byte per entry. The entries are read by count,
+// not bounded by the box; every entry moves the cursor forward.
+bool ReadDataReferences(ParserState& parser, TrackScratch& scratch) {
+  ByteCursor& cursor = parser.cursor;
+  uint8_t version = 0;
+  uint32_t flags = 0;
+  uint32_t count = 0;
+  if (!ReadFullBoxHeader(cursor, version, flags) || !cursor.ReadBE32(count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    BoxHeader entry;
+    if (!ReadBoxHeader(cursor, entry)) return false;
+    const uint64_t entryEnd = cursor.Position() + entry.payloadSize;
+    uint8_t selfContained = 0;
+    if (IsDataReferenceEntry(entry.type)) {
+      if (!ReadFullBoxHeader(cursor, version, flags)) return false;
+      selfContained = flags & 1;
+    }
+    scratch.dataReferences.push_back(selfContained);
+    cursor.Seek(entryEnd);
+  }
+  return true;
+}
+
+TrackOutcome WalkMediaInformation(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+                                  uint64_t payloadSize) {
+  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
+    switch (child.type) {
+      case FourCC("dinf"):
+        return WalkTrackBoxes(parser.cursor, child.payloadSize, [&](const BoxHeader& reference, uint64_t) {
+          if (reference.type != FourCC("dref")) return TrackOutcome::Kept;
+          return KeptUnlessFailed(ReadDataReferences(parser, scratch));
+        });
+      case FourCC("stbl"):
+        return ParseSampleTable(parser, track, scratch, child.payloadSize);
+      default:
+        return TrackOutcome::Kept;
+    }
+  });
+}
+
+TrackOutcome WalkMedia(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
+  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
+    switch (child.type) {
+      case FourCC("hdlr"):
+        return KeptUnlessFailed(ReadHandler(parser, track, childEnd));
+      case FourCC("mdhd"):
+        return KeptUnlessFailed(ReadMediaHeader(parser, track, scratch));
+      case FourCC("minf"):
+        return WalkMediaInformation(parser, track, scratch, child.payloadSize);
+      default:
+        return TrackOutcome::Kept;
+    }
+  });
+}
+
+}  // namespace
+
+TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
+  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
+    switch (child.type) {
+      case FourCC("tkhd"):
+        return KeptUnlessFailed(ReadTrackHeader(parser, track));
+      case FourCC("edts"):
+        return WalkTrackBoxes(parser.cursor, child.payloadSize, [&](const BoxHeader& edit, uint64_t) {
+          if (edit.type != FourCC("elst")) return TrackOutcome::Kept;
+          return KeptUnlessFailed(ReadEditList(parser, track, scratch));
+        });
+      case FourCC("mdia"):
+        return WalkMedia(parser, track, scratch, child.payloadSize);
+      default:
+        return TrackOutcome::Kept;
+    }
+  });
+}
+
+TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize) {
+  if (!parser.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
+  // Nothing appends to the track list while this track is read, so the
+  // reference stays valid.
+  Mp4Track& track = parser.tracks.Last();
+  TrackScratch scratch;
+  TrackOutcome outcome = WalkTrack(parser, track, scratch, payloadSize);
+  if (outcome == TrackOutcome::Kept) outcome = CompleteTrack(parser, track, scratch);
+  if (outcome == TrackOutcome::Dropped) parser.tracks.RemoveLast();
+  return outcome;
+}

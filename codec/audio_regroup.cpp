@@ -1,0 +1,83 @@
+// Regrouping of audio sample tables: QuickTime packetised audio into one
+// sample per packet, and uncompressed audio into blocks of whole frames.
+#include <cstdint>
+
+#include "codec/sample_entries.h"
+
+namespace {
+
+constexpr uint32_t kFramesPerBlock = 8192;
+
+bool IsUncompressedAudio(uint32_t codecTag) {
+  return codecTag == FourCC("raw ") || codecTag == FourCC("sowt") || codecTag == FourCC("ulaw");
+}
+
+// The bytes of one audio frame: the sound description's own value, else
+// bits x channels / 8.
+uint64_t BytesPerFrame(const Mp4Track& track, const TrackScratch& scratch) {
+  if (scratch.bytesPerFrame) return scratch.bytesPerFrame;
+  return uint64_t{track.bitsPerSample} * track.widthOrChannels / 8;
+}
+
+// The edit offset moved from the old media units to the new timescale.
+int64_t RescaleOffset(int64_t offset, uint64_t from, uint64_t to) {
+  if (from == 0 || from == to) return offset;
+  const __int128 scaled = static_cast<__int128>(offset) * to / from;
+  if (scaled > INT64_MAX) return INT64_MAX;
+  if (scaled < INT64_MIN) return INT64_MIN;
+  return static_cast<int64_t>(scaled);
+}
+
+}  // namespace
+
+TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& scratch) {
+  if (track.codecTag != FourCC("QDM2") && track.codecTag != FourCC("Qmp3")) return TrackOutcome::Kept;
+  const uint32_t samplesPerPacket = scratch.samplesPerPacket;
+  if (samplesPerPacket == 0 || scratch.bytesPerPacket == 0 || track.SampleSize(0) != 1) return TrackOutcome::Kept;
+  if (track.timeToSample.empty()) return TrackOutcome::Kept;
+  const uint64_t delta = uint64_t{samplesPerPacket} * track.timeToSample[0].delta;
+  if (delta > UINT32_MAX) return TrackOutcome::Dropped;  // a packet duration the tables cannot hold
+
+  for (ChunkRun& run : scratch.chunkRuns) run.samplesPerChunk /= samplesPerPacket;
+  track.sampleCount /= samplesPerPacket;
+  track.sampleSizes.assign(1, scratch.bytesPerPacket);
+  track.timeToSample.assign(1, TimeRun{track.sampleCount, static_cast<uint32_t>(delta)});
+  return TrackOutcome::Kept;
+}
+
+TrackOutcome RegroupUncompressedAudio(ParserState&, Mp4Track& track, TrackScratch& scratch) {
+  if (!IsUncompressedAudio(track.codecTag)) return TrackOutcome::Kept;
+  const uint32_t rate = track.sampleRateHz;
+  const uint64_t bytesPerFrame = BytesPerFrame(track, scratch);
+  // A zero rate or frame size gives no playable blocks; a frame size whose
+  // block would not fit a 32-bit sample size cannot be described.
+  if (rate == 0 || bytesPerFrame == 0 || bytesPerFrame * kFramesPerBlock > UINT32_MAX) return TrackOutcome::Dropped;
+
+  // Frames are bounded by the sample count, which bounds the blocks cut
+  // from them whatever the chunks claim.
+  track.sampleSizes.clear();
+  track.timeToSample.clear();
+  uint64_t framesLeft = track.sampleCount;
+  uint64_t totalFrames = 0;
+  for (ChunkEntry& chunk : track.chunks) {
+    uint32_t frames = static_cast<uint32_t>(chunk.samples < framesLeft ? chunk.samples : framesLeft);
+    framesLeft -= frames;
+    totalFrames += frames;
+    uint32_t blocks = 0;
+    while (frames > 0) {
+      const uint32_t n = frames < kFramesPerBlock ? frames : kFramesPerBlock;
+      track.sampleSizes.push_back(static_cast<uint32_t>(n * bytesPerFrame));
+      track.timeToSample.push_back(TimeRun{1, n});
+      frames -= n;
+      ++blocks;
+    }
+    chunk.samples = blocks;
+  }
+
+  track.sampleCount = static_cast<uint32_t>(track.sampleSizes.size());
+  // Durations and the edit offset are now counted in audio frames.
+  track.editOffset = RescaleOffset(track.editOffset, track.timescale, rate);
+  track.timescale = rate;
+  track.sampleTimeTotal = totalFrames;
+  return TrackOutcome::Kept;
+}

@@ -1,0 +1,57 @@
+#include "codec/entry_reader.h"
+
+#include <cstdint>
+#include <new>
+
+#include "box/box_reader.h"
+
+uint64_t EntryBytesLeft(const ByteCursor& cursor, const SampleEntryBounds& entry) {
+  const uint64_t position = cursor.Position();
+  return position < entry.end ? entry.end - position : 0;
+}
+
+SampleEntryBounds PayloadBounds(const ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize) {
+  const uint64_t left = EntryBytesLeft(cursor, entry);
+  const uint64_t position = cursor.Position();
+  return SampleEntryBounds{position, position + (payloadSize < left ? payloadSize : left)};
+}
+
+bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize) {
+  uint64_t budget = EntryBytesLeft(cursor, entry);
+  if (!FindChildBox(cursor, budget, type)) return false;
+  payloadSize = budget;
+  return true;
+}
+
+bool PayloadInFile(ByteCursor& cursor, uint64_t count) {
+  // Smaller payloads cost nothing to size; the copy finds a short file itself.
+  constexpr uint64_t kCheckedAbove = 1 << 16;
+  if (count <= kCheckedAbove) return true;
+  const uint64_t start = cursor.Position();
+  cursor.Seek(start + count - 1);
+  const bool present = cursor.ReadU8() >= 0;
+  cursor.Seek(start);
+  return present;
+}
+
+TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize,
+                              SharedBytesRef& out) {
+  if (payloadSize > EntryBytesLeft(cursor, entry) || payloadSize > INT32_MAX) return TrackOutcome::Dropped;
+  if (!PayloadInFile(cursor, payloadSize)) return TrackOutcome::Fatal;
+  SharedBytes* bytes = SharedBytesCreate(static_cast<uint32_t>(payloadSize));
+  // The size is bounded by the entry, so a failure here is a true lack of memory.
+  if (!bytes) throw std::bad_alloc();
+  out = SharedBytesRef::Adopt(bytes);
+  if (!cursor.ReadBytes(bytes->Data(), static_cast<int32_t>(payloadSize))) return TrackOutcome::Fatal;
+  return TrackOutcome::Kept;
+}
+
+TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& entry, uint32_t type,
+                               const char* missingMessage, SharedBytesRef& out) {
+  uint64_t payloadSize = 0;
+  if (!FindEntryChild(parser.cursor, entry, type, payloadSize)) {
+    parser.ReportError(missingMessage);
+    return TrackOutcome::Fatal;
+  }
+  return CopyEntryPayload(parser.cursor, entry, payloadSize, out);
+}

@@ -1,0 +1,32 @@
+// Readers of a sample entry's child boxes that never look past the entry.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/sample_entries.h"
+
+// Bytes of the entry from the cursor to its end (0 once past it).
+uint64_t EntryBytesLeft(const ByteCursor& cursor, const SampleEntryBounds& entry);
+
+// The payload of a child box whose payload starts at the cursor, clipped to
+// the entry: the bounds to search that child's own children in.
+SampleEntryBounds PayloadBounds(const ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize);
+
+// FindChildBox over what is left of the entry; on success `payloadSize` is
+// the found box's and the cursor stands at its payload.
+bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize);
+
+// True when the file holds the `count` bytes at the cursor. Large counts are
+// checked by reading their last byte, so that no storage is sized from a box
+// that claims more than the file has.
+bool PayloadInFile(ByteCursor& cursor, uint64_t count);
+
+// Copies the `payloadSize` bytes at the cursor into a new buffer. Dropped when
+// they would run past the entry; Fatal when the file ends first.
+TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize,
+                              SharedBytesRef& out);
+
+// Finds a child box that the codec cannot do without and copies its payload;
+// when there is none, reports `missingMessage` and fails the parse.
+TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& entry, uint32_t type,
+                               const char* missingMessage, SharedBytesRef& out);

@@ -1,0 +1,113 @@
+#include "codec/esds.h"
+
+#include <new>
+
+#include "box/box_reader.h"
+#include "box/fourcc.h"
+#include "codec/entry_reader.h"
+
+namespace {
+
+constexpr uint8_t kEsDescriptorTag = 3;
+constexpr uint8_t kDecoderConfigTag = 4;
+constexpr uint8_t kDecoderSpecificInfoTag = 5;
+// streamDependenceFlag, URL_Flag and OCRstreamFlag announce fields that are
+// not read; taking their bytes for the next tag would misread the descriptor.
+constexpr uint8_t kOptionalFieldFlags = 0xE0;
+
+bool ReadByte(ByteCursor& cursor, uint8_t& value) {
+  const int32_t byte = cursor.ReadU8();
+  if (byte < 0) return false;
+  value = static_cast<uint8_t>(byte);
+  return true;
+}
+
+// Seven bits per byte, most significant first; at most four bytes.
+bool ReadDescriptorLength(ByteCursor& cursor, uint32_t& length) {
+  length = 0;
+  for (int i = 0; i < 4; ++i) {
+    uint8_t byte = 0;
+    if (!ReadByte(cursor, byte)) return false;
+    length = (length << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) break;
+  }
+  return true;
+}
+
+// Narrows `end` to the end of the box whose payload starts at the cursor.
+void NarrowToBox(const ByteCursor& cursor, const BoxHeader& header, uint64_t& end) {
+  const uint64_t position = cursor.Position();
+  if (header.payloadSize < end - position) end = position + header.payloadSize;
+}
+
+// Puts the cursor at the payload of the "esds" box, found directly or among
+// the children of a QuickTime "wave" box.
+bool EnterEsdsBox(ByteCursor& cursor, uint64_t& end) {
+  uint8_t extendedType[16];
+  BoxHeader header;
+  header.extendedType = extendedType;
+  if (!ReadBoxHeader(cursor, header) || header.undersized || cursor.Position() > end) return false;
+  if (header.type == FourCC("wave")) {
+    NarrowToBox(cursor, header, end);
+    BoxWalk walk(cursor, header.payloadSize);
+    BoxHeader child;
+    child.extendedType = extendedType;
+    bool found = false;
+    while (!found && walk.Next(child)) found = child.type == FourCC("esds");
+    if (!found || child.undersized || cursor.Position() > end) return false;
+    header = child;
+  }
+  if (header.type != FourCC("esds")) return false;
+  NarrowToBox(cursor, header, end);
+  return true;
+}
+
+bool ReadDecoderSpecificInfo(ByteCursor& cursor, uint64_t end, SharedBytesRef& decoderSpecificInfo) {
+  uint32_t length = 0;
+  if (!ReadDescriptorLength(cursor, length)) return false;
+  const uint64_t position = cursor.Position();
+  if (position > end || length > end - position || !PayloadInFile(cursor, length)) return false;
+  SharedBytes* bytes = SharedBytesCreate(length);
+  // The length is bounded by the box, so a failure here is a true lack of memory.
+  if (!bytes) throw std::bad_alloc();
+  decoderSpecificInfo = SharedBytesRef::Adopt(bytes);
+  return cursor.ReadBytes(bytes->Data(), static_cast<int32_t>(length));
+}
+
+}  // namespace
+
+bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo, uint64_t end) {
+  info = EsInfo{};
+  if (!EnterEsdsBox(cursor, end)) return false;
+
+  uint32_t flags = 0;
+  if (!ReadFullBoxHeader(cursor, info.version, flags)) return false;
+  info.flags = flags;
+
+  uint8_t tag = 0;
+  uint32_t length = 0;
+  uint32_t value = 0;
+  if (!ReadByte(cursor, tag)) return false;
+  if (tag == kEsDescriptorTag) {
+    if (!ReadDescriptorLength(cursor, length) || !cursor.ReadBE16(value)) return false;
+    info.esId = static_cast<uint16_t>(value);
+    if (!ReadByte(cursor, info.esFlags) || (info.esFlags & kOptionalFieldFlags)) return false;
+  } else {
+    if (!cursor.ReadBE16(value)) return false;
+    info.esId = static_cast<uint16_t>(value);
+  }
+
+  // The descriptor lengths are not used to skip: each descriptor is expected
+  // right after the fields of the one before.
+  if (!ReadByte(cursor, tag) || tag != kDecoderConfigTag) return false;
+  if (!ReadDescriptorLength(cursor, length)) return false;
+  if (!ReadByte(cursor, info.objectTypeIndication) || !ReadByte(cursor, info.streamType)) return false;
+  if (!cursor.ReadBE24(info.bufferSize) || !cursor.ReadBE32(info.maxBitrate) || !cursor.ReadBE32(info.avgBitrate))
+    return false;
+  if (cursor.Position() > end) return false;
+  if (cursor.Position() == end) return true;  // the box ends before any DecoderSpecificInfo
+
+  if (!ReadByte(cursor, tag)) return false;
+  if (tag != kDecoderSpecificInfoTag) return true;
+  return ReadDecoderSpecificInfo(cursor, end, decoderSpecificInfo);
+}

@@ -1,0 +1,277 @@
+#include "plugin/frame_reader.h"
+
+#include <cstring>
+
+#include "subtitle/timed_text_convert.h"
+
+namespace {
+
+constexpr uint32_t kRawAudio = FourCC("raw ");
+constexpr uint32_t kTimedText = FourCC("tx3g");
+constexpr uint64_t kHintBlock = 8192;
+// Gaps up to this size between two reads are announced block by block.
+constexpr uint64_t kHintReach = 524288;
+
+// The cursor of the track whose next sample starts first (the lower index on
+// equal times), or -1 when every track is finished.
+int64_t PickTrack(const GrowableArray<Mp4Track>& tracks, const CursorArray& cursors) {
+  const uint64_t count = tracks.Count() < cursors.Count() ? tracks.Count() : cursors.Count();
+  int64_t best = -1;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (cursors[i].sampleIndex >= tracks[i].sampleCount) continue;
+    if (best < 0 || cursors[i].time < cursors[best].time) best = static_cast<int64_t>(i);
+  }
+  return best;
+}
+
+FrameHeader MakeHeader(int64_t start, int64_t stop, bool hasStop, uint32_t payloadSize) {
+  FrameHeader header{};
+  header.headerLength = sizeof(FrameHeader);
+  header.flags = FrameFlagStart | (hasStop ? FrameFlagStop : 0);
+  header.payloadSize = payloadSize;
+  header.start = start;
+  header.stop = stop;
+  return header;
+}
+
+// A frame of header.payloadSize bytes from the host, described and numbered.
+HRESULT AllocateFrame(IFrameAllocator* allocator, uintptr_t context, const FrameHeader& header, uint32_t trackIndex,
+                      IHostFrame** frame, uint8_t** data) {
+  IHostFrame* made = nullptr;
+  HRESULT hr = allocator->Allocate(context, header.payloadSize, &made);
+  if (FAILED(hr)) {
+    if (made) made->Release();
+    return hr;
+  }
+  if (!made) return E_FAIL;
+  made->SetHeader(sizeof(FrameHeader), &header);
+  made->SetTrackIndex(trackIndex);
+  void* storage = nullptr;
+  hr = made->GetData(&storage);
+  // Nothing may be written to a frame that offers no storage.
+  if (SUCCEEDED(hr) && !storage && header.payloadSize) hr = E_FAIL;
+  if (FAILED(hr)) {
+    made->Release();
+    return hr;
+  }
+  *frame = made;
+  *data = static_cast<uint8_t*>(storage);
+  return S_OK;
+}
+
+// Tells the source about every whole block that the coming read skips over,
+// when the gap since the last read is short enough to be worth it.
+void SendSkipHints(IByteSource* source, uint64_t readAheadEnd, uint64_t position) {
+  if (position <= readAheadEnd || position - readAheadEnd > kHintReach) return;
+  const uint64_t misalignment = readAheadEnd % kHintBlock;
+  uint64_t block = readAheadEnd + (misalignment ? kHintBlock - misalignment : 0);
+  for (; block < position && position - block > kHintBlock; block += kHintBlock) {
+    uint32_t length = 0;
+    source->ReadAt(block, nullptr, &length);
+  }
+}
+
+// Reads one sample into `data`; only a complete read succeeds.
+HRESULT ReadSampleBytes(Playback& playback, uint64_t position, uint8_t* data, uint32_t size) {
+  SendSkipHints(playback.source, playback.state.readAheadEnd, position);
+  uint32_t length = size;
+  if (size) {
+    const HRESULT hr = playback.source->ReadAt(position, data, &length);
+    if (FAILED(hr)) return hr;
+    if (length != size) return E_FAIL;
+  }
+  playback.state.readAheadEnd = position + length;
+  return S_OK;
+}
+
+void MarkSyncPoint(const Mp4Track& track, TrackCursor& cursor, IHostFrame* frame) {
+  const std::vector<uint32_t>& sync = track.syncSamples;
+  if (cursor.syncIndex < sync.size() && cursor.sampleIndex == sync[cursor.syncIndex]) {
+    frame->SetSyncPoint(1);
+    ++cursor.syncIndex;
+  } else if (sync.empty()) {
+    frame->SetSyncPoint(1);
+  }
+}
+
+// 16-bit "raw " audio is stored big-endian and offset by 32768; hosts expect
+// signed little-endian samples. An odd last byte stays as it is.
+void RewriteRawAudio(const Mp4Track& track, uint8_t* data, uint32_t size) {
+  if (track.codecTag != kRawAudio || track.bitsPerSample != 16) return;
+  for (uint32_t i = 0; i + 1 < size; i += 2) {
+    const uint16_t value = static_cast<uint16_t>(((data[i] << 8) | data[i + 1]) - 32768);
+    data[i] = static_cast<uint8_t>(value & 0xFF);
+    data[i + 1] = static_cast<uint8_t>(value >> 8);
+  }
+}
+
+int32_t ClampToInt32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// One event line as a frame of its own.
+HRESULT MakeEventFrame(Playback& playback, uintptr_t context, uint32_t trackIndex, FrameHeader header,
+                       const SharedBytesRef& text, IHostFrame** frame) {
+  header.payloadSize = text.Length();
+  uint8_t* data = nullptr;
+  const HRESULT hr = AllocateFrame(playback.allocator, context, header, trackIndex, frame, &data);
+  if (FAILED(hr)) return hr;
+  if (text.Length()) std::memcpy(data, text.Data(), text.Length());
+  return S_OK;
+}
+
+// What a timed-text sample needs besides its track: where it lies, when it
+// starts and which description its chunk names.
+struct TextSample {
+  uint32_t trackIndex;
+  uint32_t descriptionIndex;  // 1-based, as the chunk stores it
+  int64_t start;
+  uint64_t position;
+  uint32_t size;
+};
+
+// Converts a timed-text sample whose cursor has already moved on, and hands
+// out its event (parking the background event for the next call). S_FALSE
+// when the sample yields no event.
+HRESULT DeliverTimedText(Playback& playback, uintptr_t context, const TextSample& sample, IHostFrame** frame) {
+  const Mp4Track& track = playback.state.tracks[sample.trackIndex];
+  const TrackCursor& cursor = playback.cursors[sample.trackIndex];
+  if (track.textDescriptions.empty()) return S_FALSE;
+  // An event lasts until the next sample starts, the last one to the end of the file.
+  const int64_t stop = cursor.sampleIndex < track.sampleCount ? cursor.time : ClampToInt64(playback.state.duration);
+  const uint32_t described = sample.descriptionIndex;
+  const TimedTextDescription& description = described == 0 || described > track.textDescriptions.size()
+                                                ? track.textDescriptions[0]
+                                                : track.textDescriptions[described - 1];
+  SharedBytesRef mainEvent;
+  SharedBytesRef backgroundEvent;
+  if (!ConvertTimedTextSample(playback.state, description, ClampToInt32(SaturatingSub(stop, sample.start) / 1000000),
+                              track.PlayResX(), track.PlayResY(), track.translationX >> 16, track.translationY >> 16,
+                              sample.position, sample.size, mainEvent, backgroundEvent))
+    return S_FALSE;
+  const FrameHeader header = MakeHeader(sample.start, stop, true, 0);
+  if (!backgroundEvent.Empty()) {
+    IHostFrame* background = nullptr;
+    const HRESULT hr = MakeEventFrame(playback, context, sample.trackIndex, header, backgroundEvent, &background);
+    if (FAILED(hr)) return hr;
+    if (playback.pending) playback.pending->Release();
+    playback.pending = background;
+  }
+  return MakeEventFrame(playback, context, sample.trackIndex, header, mainEvent, frame);
+}
+
+}  // namespace
+
+int64_t TruncateToInt64(double value) {
+  if (!(value == value)) return 0;  // NaN
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+int64_t UnitsToNs(int64_t units, uint64_t timescale) {
+  if (timescale == 0) return 0;
+  return TruncateToInt64(static_cast<double>(units) * 1e9 / static_cast<double>(timescale));
+}
+
+int64_t MediaToNs(int64_t edit, int64_t t, uint64_t timescale) {
+  if (timescale == 0) return 0;
+  const double scale = static_cast<double>(timescale);
+  return SaturatingSub(TruncateToInt64(static_cast<double>(edit) * 1e9 / scale),
+                       TruncateToInt64(-static_cast<double>(t) * 1e9 / scale));
+}
+
+void PassTimeRuns(const std::vector<TimeRun>& runs, uint32_t n, uint32_t& first, uint32_t& index, int64_t* elapsed) {
+  while (index < runs.size() && n - first >= runs[index].count) {
+    if (elapsed)
+      *elapsed =
+          SaturatingAdd(*elapsed, static_cast<int64_t>(runs[index].count) * static_cast<int32_t>(runs[index].delta));
+    first += runs[index].count;
+    ++index;
+  }
+}
+
+bool PassChunks(const std::vector<ChunkEntry>& chunks, uint32_t n, uint32_t& first, uint32_t& index) {
+  bool moved = false;
+  while (index < chunks.size() && n - first >= chunks[index].samples) {
+    first += chunks[index].samples;
+    ++index;
+    moved = true;
+  }
+  return moved;
+}
+
+void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor) {
+  const uint32_t s = cursor.sampleIndex;
+  const uint32_t m = s + 1;
+  cursor.sampleIndex = m;
+  if (m >= track.sampleCount) return;
+  cursor.decodeTime =
+      SaturatingAdd(cursor.decodeTime, static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta));
+  cursor.position += track.SampleSize(s);
+  if (PassChunks(track.chunks, m, cursor.chunkFirstSample, cursor.chunkIndex) &&
+      cursor.chunkIndex < track.chunks.size())
+    cursor.position = track.chunks[cursor.chunkIndex].offset;
+  PassTimeRuns(track.timeToSample, m, cursor.timeRunFirstSample, cursor.timeRunIndex, nullptr);
+  const bool hasOffsets = !track.compositionOffsets.empty();
+  if (hasOffsets)
+    PassTimeRuns(track.compositionOffsets, m, cursor.offsetRunFirstSample, cursor.offsetRunIndex, nullptr);
+  if (cursor.chunkIndex >= track.chunks.size() || cursor.timeRunIndex >= track.timeToSample.size() ||
+      (hasOffsets && cursor.offsetRunIndex >= track.compositionOffsets.size())) {
+    cursor.sampleIndex = track.sampleCount;
+    return;
+  }
+  const int64_t offset = hasOffsets ? static_cast<int32_t>(track.compositionOffsets[cursor.offsetRunIndex].delta) : 0;
+  cursor.time = MediaToNs(track.editOffset, SaturatingAdd(cursor.decodeTime, offset), track.timescale);
+  cursor.duration = UnitsToNs(static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta), track.timescale);
+}
+
+bool StartCursors(const GrowableArray<Mp4Track>& tracks, CursorArray& cursors) {
+  cursors.Clear();
+  if (!cursors.Resize(tracks.Count())) return false;
+  for (uint64_t i = 0; i < tracks.Count(); ++i) PlaceCursor(tracks[i], 0, cursors[i]);
+  return true;
+}
+
+HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
+  if (playback.pending) {
+    *frame = playback.pending;
+    playback.pending = nullptr;
+    return S_OK;
+  }
+  for (;;) {
+    const int64_t picked = PickTrack(playback.state.tracks, playback.cursors);
+    if (picked < 0) return S_FALSE;
+    const uint32_t trackIndex = static_cast<uint32_t>(picked);
+    const Mp4Track& track = playback.state.tracks[trackIndex];
+    TrackCursor& cursor = playback.cursors[trackIndex];
+    const int64_t start = cursor.time < 0 ? 0 : cursor.time;
+    const FrameHeader header = MakeHeader(start, SaturatingAdd(start, cursor.duration), cursor.duration != 0,
+                                          track.SampleSize(cursor.sampleIndex));
+    IHostFrame* sampleFrame = nullptr;
+    uint8_t* data = nullptr;
+    HRESULT hr = AllocateFrame(playback.allocator, context, header, trackIndex, &sampleFrame, &data);
+    if (FAILED(hr)) return hr;
+    const uint64_t position = playback.state.startOffset + cursor.position;
+    hr = ReadSampleBytes(playback, position, data, header.payloadSize);
+    if (FAILED(hr)) {
+      sampleFrame->Release();
+      return hr;
+    }
+    MarkSyncPoint(track, cursor, sampleFrame);
+    const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
+    AdvanceCursor(track, cursor);
+    if (track.codecTag != kTimedText) {
+      RewriteRawAudio(track, data, header.payloadSize);
+      *frame = sampleFrame;
+      return S_OK;
+    }
+    // Timed text goes out as event lines, which the converter reads afresh.
+    sampleFrame->Release();
+    const TextSample sample{trackIndex, descriptionIndex, start, position, header.payloadSize};
+    hr = DeliverTimedText(playback, context, sample, frame);
+    if (hr != S_FALSE) return hr;
+  }
+}

@@ -1,0 +1,156 @@
+#include "plugin/mp4_parser.h"
+
+#include <new>
+
+#include "plugin/enumerators.h"
+#include "plugin/module.h"
+#include "plugin/parser_factory.h"
+
+static_assert(sizeof(ChapterArray) == sizeof(HostChapterArray), "hosts read the chapter array in place");
+
+namespace {
+
+class SectionLock {
+ public:
+  explicit SectionLock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+  ~SectionLock() { LeaveCriticalSection(&section_); }
+  SectionLock(const SectionLock&) = delete;
+  SectionLock& operator=(const SectionLock&) = delete;
+
+ private:
+  CRITICAL_SECTION& section_;
+};
+
+// Holds `value` in a counted slot: a reference on the new object, none on the old.
+template <typename T>
+void Assign(T*& slot, T* value) {
+  if (slot == value) return;
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
+// No exception may reach the host; the only one that can arise is exhausted memory.
+template <typename Call>
+HRESULT Guarded(Call call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+HRESULT CreateMp4Parser(IUnknown* outer, REFIID iid, void** object) {
+  return CreateComObject<Mp4Parser>(outer, iid, object);
+}
+
+Mp4Parser::Mp4Parser(IUnknown* outer) : ComObjectRoot(outer) { LockModule(); }
+
+HRESULT Mp4Parser::Initialize() {
+  if (!InitializeCriticalSectionAndSpinCount(&lock_, 0)) return E_OUTOFMEMORY;
+  lockReady_ = true;
+  return S_OK;
+}
+
+Mp4Parser::~Mp4Parser() {
+  if (pending_) pending_->Release();
+  if (allocator_) allocator_->Release();
+  if (source_) source_->Release();
+  if (lockReady_) DeleteCriticalSection(&lock_);
+  UnlockModule();
+}
+
+void* Mp4Parser::FindInterface(REFIID iid) {
+  if (iid == IID_IMediaParser) return static_cast<IMediaParser*>(this);
+  if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
+  if (iid == IID_IChapterList) return static_cast<IChapterList*>(this);
+  return nullptr;
+}
+
+HRESULT Mp4Parser::Open(IByteSource* source, uint64_t startOffset, IErrorSink* errorSink, IFrameAllocator* allocator) {
+  if (!source || !allocator) return E_POINTER;
+  SectionLock hold(lock_);
+  if (source_) return E_FAIL;
+  const HRESULT hr = Guarded([&] { return OpenLocked(source, startOffset, errorSink, allocator); });
+  if (FAILED(hr)) FailOpen();
+  return hr;
+}
+
+HRESULT Mp4Parser::OpenLocked(IByteSource* source, uint64_t startOffset, IErrorSink* errorSink,
+                              IFrameAllocator* allocator) {
+  Assign(allocator_, allocator);
+  if (!state_.cursor.AttachSource(source)) return E_OUTOFMEMORY;
+  state_.cursor.Seek(startOffset);
+  state_.startOffset = state_.readAheadEnd = state_.scanPosition = startOffset;
+  state_.errorSink = errorSink;
+  const HRESULT status = ScanTopLevelBoxes(state_);
+  if (FAILED(status)) return status;
+  state_.duration = FileDuration(state_.tracks);
+  if (!StartCursors(state_.tracks, cursors_)) return E_OUTOFMEMORY;
+  Assign(source_, source);
+  state_.errorSink = nullptr;
+  return state_.tracks.Empty() ? S_FALSE : S_OK;
+}
+
+void Mp4Parser::FailOpen() {
+  Assign(allocator_, static_cast<IFrameAllocator*>(nullptr));
+  state_.cursor.AttachSource(nullptr);
+  state_.errorSink = nullptr;
+  // What the movie parser appended before it failed must not outlive the
+  // attempt: nothing could walk it, and a later Open starts clean.
+  state_.tracks.Clear();
+  state_.chapters.Clear();
+  state_.redirects.Clear();
+  state_.duration = 0;
+  cursors_.Clear();
+}
+
+HRESULT Mp4Parser::EnumTracks(IEnumUnknown** tracks) {
+  if (!tracks) return E_POINTER;
+  return Guarded([&] {
+    if (SUCCEEDED(CreateTrackEnumerator(ControllingUnknown(), &state_.tracks, tracks))) return S_OK;
+    *tracks = nullptr;
+    return E_FAIL;
+  });
+}
+
+HRESULT Mp4Parser::EnumEditions(IEnumUnknown** editions) {
+  if (!editions) return E_POINTER;
+  return Guarded([&] {
+    if (SUCCEEDED(CreateEditionEnumerator(ControllingUnknown(), &state_.chapters, editions))) return S_OK;
+    *editions = nullptr;
+    return E_FAIL;
+  });
+}
+
+HRESULT Mp4Parser::ReadFrame(uintptr_t context, IHostFrame** frame) {
+  if (!frame) return E_POINTER;
+  SectionLock hold(lock_);
+  return Guarded([&] {
+    Playback playback = CurrentPlayback();
+    return ::ReadFrame(playback, context, frame);
+  });
+}
+
+HRESULT Mp4Parser::SeekTo(uint64_t time) {
+  SectionLock hold(lock_);
+  Playback playback = CurrentPlayback();
+  ::SeekTo(playback, time);
+  return S_OK;
+}
+
+HRESULT Mp4Parser::Read(LPCWSTR propertyName, VARIANT* value, IErrorLog* errorLog) {
+  return Guarded([&] { return ReadFileProperty(state_, source_, propertyName, value, errorLog); });
+}
+
+HRESULT Mp4Parser::Write(LPCWSTR propertyName, VARIANT* value) {
+  return Guarded([&] { return WriteFileSetting(state_, propertyName, value); });
+}
+
+HRESULT Mp4Parser::GetChapterList(const HostChapterArray** chapters) {
+  if (!chapters) return E_POINTER;
+  *chapters = reinterpret_cast<const HostChapterArray*>(&state_.chapters);
+  return S_OK;
+}

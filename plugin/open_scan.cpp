@@ -1,0 +1,72 @@
+#include "box/box_reader.h"
+#include "box/movie_box.h"
+#include "plugin/mp4_parser.h"
+
+namespace {
+
+// Without seeks, boxes up to this size may still be read past before the movie.
+constexpr uint64_t kUnseekableBoxLimit = 65536;
+
+// Anything but printable ASCII is not a box header: the data has ended or
+// the file is not what it claims.
+bool IsPrintableType(uint32_t type) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t character = (type >> shift) & 0xFF;
+    if (character < 32 || character > 126) return false;
+  }
+  return true;
+}
+
+// Reads the brands of an "ftyp", which are not used. False ends the scan.
+bool ReadFileType(ParserState& state, uint64_t payloadSize) {
+  if (payloadSize < 8) {
+    state.ReportError("ftyp box is too small.");
+    return false;
+  }
+  uint32_t majorBrand = 0;
+  uint32_t minorVersion = 0;
+  return state.cursor.ReadBE32(majorBrand) && state.cursor.ReadBE32(minorVersion);
+}
+
+}  // namespace
+
+HRESULT ScanTopLevelBoxes(ParserState& state) {
+  ByteCursor& cursor = state.cursor;
+  HRESULT status = E_FAIL;
+  bool fileTypeSeen = false;
+  for (;;) {
+    state.scanPosition = cursor.Position();
+    uint8_t extendedType[16];
+    BoxHeader box;
+    box.extendedType = extendedType;
+    if (!ReadBoxHeader(cursor, box) || box.undersized || !IsPrintableType(box.type)) break;
+    const uint64_t end = cursor.Position() + box.payloadSize;
+    if (box.type == FourCC("ftyp")) {
+      if (fileTypeSeen || !ReadFileType(state, box.payloadSize)) break;
+      fileTypeSeen = true;
+    } else if (box.type == FourCC("moov")) {
+      if (!ParseMovie(state, box.payloadSize)) break;
+      if (state.tracks.Empty() && state.redirects.Empty())
+        state.ReportError("no supported tracks found.");
+      else
+        status = S_OK;
+      if (state.avoidSeeks) break;
+    } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
+      state.ReportError("This MP4 file requires a seekable source.");
+      break;
+    }
+    // Whatever the box's reader did, the next box starts where this one ends.
+    cursor.Seek(end);
+  }
+  return status;
+}
+
+uint64_t FileDuration(const GrowableArray<Mp4Track>& tracks) {
+  uint64_t longest = 0;
+  for (const Mp4Track& track : tracks) {
+    if (track.timescale == 0) continue;  // no media header, so no time
+    const uint64_t duration = ToNanoseconds(track.sampleTimeTotal, track.timescale);
+    if (duration > longest) longest = duration;
+  }
+  return longest;
+}

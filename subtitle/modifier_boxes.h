@@ -1,0 +1,42 @@
+// The modifier boxes of a timed-text sample ("styl", "hlit", "hclr", "krok",
+// "blnk", "tbox") and the event they shape.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "box/parser_state.h"
+#include "subtitle/text_cells.h"
+
+// The working values of one sample's conversion.
+struct TimedTextEvent {
+  uint32_t displayFlags = 0;
+  int32_t durationMs = 0;
+  TextCells cells;
+  std::u16string defaultColourTag;
+  std::u16string defaultSizeTag;
+  std::u16string defaultFaceTag;
+  uint32_t highlightColour = 0;
+  BoxRecord textBox;
+  uint32_t blinkTransitionsLeft = 0;
+};
+
+constexpr uint32_t kContinuousKaraokeFlag = 0x800;
+constexpr uint32_t kVerticalTextFlag = 0x20000;
+
+// One "blnk" transition per 750 ms, at most this many per event: an hour of
+// blinking for one box. An absurd duration cannot then blow up the line.
+constexpr uint32_t kMaxBlinkTransitions = 4800;
+
+// Reads a 16-bit start and end character and clamps them to the cells;
+// false when they cannot be read.
+bool ReadCellRange(ByteCursor& cursor, TextCells& cells, CellRange& range);
+
+// How many of `count` records of `recordSize` bytes lie between the cursor and
+// `limit`: counts from the file never reach beyond their box.
+uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, uint32_t recordSize);
+
+// Scans the boxes from the cursor up to `areaEnd`. False when a box's fields
+// cannot be read (the sample then yields no event); an unreadable header, or
+// a box that does not end beyond its header, just ends the scan.
+bool ApplyModifierBoxes(ParserState& parser, TimedTextEvent& event, uint64_t areaEnd);

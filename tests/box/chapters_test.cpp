@@ -1,0 +1,159 @@
+#include "box/chapters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "box/movie_box.h"
+#include "platform/oleauto.h"
+#include "platform/win32.h"
+#include "tests/box/movie_parse.h"
+
+namespace mp4test {
+namespace {
+
+using ::testing::IsEmpty;
+
+Bytes Chapter(uint64_t start, const Bytes& title) {
+  return Cat({U64(start), U8(static_cast<uint8_t>(title.size())), title});
+}
+
+Bytes ChapterList(uint8_t count, const Bytes& entries) {
+  return FullBox("chpl", 1, 0, {U32(0), U8(count), entries});
+}
+
+bool ParseUserDataBox(MovieParser& movie) { return ParseUserData(movie.parser, movie.EnterBox()); }
+
+TEST(ChapterListTest, ChaptersInFileOrder) {
+  MovieParser movie(Box("udta", {Box("meta", Zeros(20)),
+                                 ChapterList(3, Cat({Chapter(40000000, Text("Outro")), Chapter(0, Text("Intro")),
+                                                     Chapter(20000000, Text("Middle & End"))}))}));
+  EXPECT_TRUE(ParseUserDataBox(movie));
+  const ChapterArray& chapters = movie.parser.chapters;
+  ASSERT_EQ(chapters.Count(), 3u);
+  EXPECT_EQ(chapters[0].start, 40000000u);
+  EXPECT_EQ(AsString(chapters[0].title), "Outro");
+  EXPECT_EQ(chapters[1].start, 0u);
+  EXPECT_EQ(AsString(chapters[1].title), "Intro");
+  EXPECT_EQ(AsString(chapters[2].title), "Middle & End");
+}
+
+TEST(ChapterListTest, NoChaptersAndEmptyTitles) {
+  MovieParser none(Box("udta", {ChapterList(0, Bytes{})}));
+  EXPECT_TRUE(ParseUserDataBox(none));
+  EXPECT_TRUE(none.parser.chapters.Empty());
+
+  MovieParser untitled(Box("udta", {ChapterList(1, Chapter(1640000, Bytes{}))}));
+  EXPECT_TRUE(ParseUserDataBox(untitled));
+  ASSERT_EQ(untitled.parser.chapters.Count(), 1u);
+  ASSERT_NE(untitled.parser.chapters[0].title.Get(), nullptr);
+  EXPECT_EQ(untitled.parser.chapters[0].title.Length(), 0u);
+}
+
+TEST(ChapterListTest, TitlesComeFromTheAnsiCodePage) {
+  const Bytes cafe1252 = {0x43, 0x61, 0x66, 0xE9};
+  ASSERT_TRUE(PlatformSetSystemCodePage(1252));
+  MovieParser western(Box("udta", {ChapterList(1, Chapter(0, cafe1252))}));
+  EXPECT_TRUE(ParseUserDataBox(western));
+  PlatformSetSystemCodePage(CP_UTF8);
+  ASSERT_EQ(western.parser.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(western.parser.chapters[0].title), "Caf\xC3\xA9");
+
+  // The default system code page is UTF-8.
+  MovieParser utf8(Box("udta", {ChapterList(1, Chapter(0, Text("Caf\xC3\xA9")))}));
+  EXPECT_TRUE(ParseUserDataBox(utf8));
+  ASSERT_EQ(utf8.parser.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(utf8.parser.chapters[0].title), "Caf\xC3\xA9");
+}
+
+TEST(ChapterListTest, EntriesAreReadByCountAndTruncationFails) {
+  // The count says 2 but the box holds one entry: the second is read from
+  // what follows, here the end of the data.
+  MovieParser truncated(Box("udta", {ChapterList(2, Chapter(5, Text("one")))}));
+  EXPECT_FALSE(ParseUserDataBox(truncated));
+  ASSERT_EQ(truncated.parser.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(truncated.parser.chapters[0].title), "one");
+
+  MovieParser header(Cat({U32(20), Type("udta"), U32(12), Type("chpl"), U32(0x01000000)}));
+  EXPECT_FALSE(ParseUserDataBox(header));
+}
+
+TEST(ChapterListTest, MovieUserDataReachesTheChapterList) {
+  MovieParser movie(Box("moov", {Box("udta", {ChapterList(1, Chapter(7, Text("a")))}),
+                                 Box("udta", {ChapterList(1, Chapter(8, Text("b")))})}));
+  EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
+  ASSERT_EQ(movie.parser.chapters.Count(), 2u);
+  EXPECT_EQ(movie.parser.chapters[1].start, 8u);
+
+  MovieParser failing(Cat({Box("moov", {Box("udta", {ChapterList(2, Chapter(7, Text("a")))})})}));
+  EXPECT_FALSE(ParseMovie(failing.parser, failing.EnterBox()));
+  EXPECT_THAT(failing.Messages(), IsEmpty());
+}
+
+ChapterRecord Record(uint64_t start, std::string_view title) {
+  ChapterRecord record;
+  record.start = start;
+  record.title = SharedBytesRef::Adopt(SharedBytesCreateCopy(title.data(), static_cast<uint32_t>(title.size())));
+  return record;
+}
+
+TEST(ChapterPropertyTest, StartCountAndName) {
+  const ChapterRecord chapter = Record(600000000, "Caf\xC3\xA9");
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&chapter, u"Start", &value), S_OK);
+  EXPECT_EQ(value.vt, VT_UI8);
+  EXPECT_EQ(value.ullVal, 60000000000u);
+
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.Count", &value), S_OK);
+  EXPECT_EQ(value.vt, VT_UI4);
+  EXPECT_EQ(value.ulVal, 1u);
+
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.0.Name", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)), u"Caf\u00E9");
+  VariantClear(&value);
+}
+
+TEST(ChapterPropertyTest, EmptyTitleGivesAnEmptyString) {
+  const ChapterRecord chapter = Record(0, "");
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.0.Name", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(SysStringLen(value.bstrVal), 0u);
+  VariantClear(&value);
+}
+
+TEST(ChapterPropertyTest, StartsTooLargeForNanosecondsSaturate) {
+  const ChapterRecord largest = Record(UINT64_MAX / 100, "");
+  const ChapterRecord beyond = Record(UINT64_MAX / 100 + 1, "");
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&largest, u"Start", &value), S_OK);
+  EXPECT_EQ(value.ullVal, UINT64_MAX / 100 * 100);
+  VariantInit(&value);
+  ASSERT_EQ(ReadChapterProperty(&beyond, u"Start", &value), S_OK);
+  EXPECT_EQ(value.ullVal, UINT64_MAX);
+}
+
+TEST(ChapterPropertyTest, Failures) {
+  const ChapterRecord chapter = Record(1, "t");
+  VARIANT value;
+  VariantInit(&value);
+  EXPECT_EQ(ReadChapterProperty(&chapter, nullptr, &value), E_POINTER);
+  EXPECT_EQ(ReadChapterProperty(&chapter, u"Start", nullptr), E_POINTER);
+  EXPECT_EQ(ReadChapterProperty(nullptr, u"Start", &value), E_FAIL);
+  for (const char16_t* key : {u"Display.1.Name", u"Display.0.Language", u"start", u"Start "}) {
+    EXPECT_EQ(ReadChapterProperty(&chapter, key, &value), E_INVALIDARG);
+    EXPECT_EQ(value.vt, VT_EMPTY);
+  }
+  // The setters refuse a VARIANT that already holds another type.
+  value.vt = VT_I4;
+  EXPECT_EQ(ReadChapterProperty(&chapter, u"Start", &value), E_FAIL);
+  EXPECT_EQ(value.vt, VT_I4);
+}
+
+}  // namespace
+}  // namespace mp4test

@@ -1,0 +1,35 @@
+#include "tests/box/movie_parse.h"
+
+#include <gtest/gtest.h>
+
+#include "box/box_reader.h"
+#include "box/movie_box.h"
+
+namespace mp4test {
+
+MovieParser::MovieParser(Bytes file) : source_(MemoryByteSource::Create(std::move(file))), sink_(ErrorSink::Create()) {
+  parser.cursor.AttachSource(source_.Get());
+  parser.errorSink = sink_.Get();
+}
+
+bool MovieParser::ParseMovieBox() {
+  BoxWalk walk(parser.cursor, source_->Data().size());
+  BoxHeader box;
+  while (walk.Next(box)) {
+    if (box.type == FourCC("moov")) return ParseMovie(parser, box.payloadSize);
+  }
+  ADD_FAILURE() << "no moov box in the file";
+  return false;
+}
+
+uint64_t MovieParser::EnterBox() {
+  BoxHeader box;
+  EXPECT_TRUE(ReadBoxHeader(parser.cursor, box));
+  return box.payloadSize;
+}
+
+std::string AsString(const SharedBytesRef& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Length());
+}
+
+}  // namespace mp4test

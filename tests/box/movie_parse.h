@@ -1,0 +1,46 @@
+// A parser state reading a file from memory as Open reads it, for the tests of
+// the movie, track and sample-table parsers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "box/parser_state.h"
+#include "tests/support/box_builder.h"
+#include "tests/support/com_ref.h"
+#include "tests/support/error_sink.h"
+#include "tests/support/memory_byte_source.h"
+
+namespace mp4test {
+
+class MovieParser {
+ public:
+  explicit MovieParser(Bytes file);
+  MovieParser(const MovieParser&) = delete;
+  MovieParser& operator=(const MovieParser&) = delete;
+
+  // Scans the top-level boxes and hands the first "moov" to ParseMovie; a
+  // file without one is a failed test.
+  bool ParseMovieBox();
+  // Reads the header of the box at the cursor; returns its payload size with
+  // the cursor at the payload.
+  uint64_t EnterBox();
+
+  std::vector<std::string> Messages() const { return sink_->Messages(); }
+  MemoryByteSource& Source() { return *source_.Get(); }
+
+ private:
+  ComRef<MemoryByteSource> source_;
+  ComRef<ErrorSink> sink_;
+
+ public:
+  ParserState parser;
+  // For the parsers that fill one track directly.
+  Mp4Track track;
+  TrackScratch scratch;
+};
+
+std::string AsString(const SharedBytesRef& bytes);
+
+}  // namespace mp4test

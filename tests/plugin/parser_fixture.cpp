@@ -1,0 +1,46 @@
+#include "tests/plugin/parser_fixture.h"
+
+#include "platform/oleauto.h"
+#include "plugin/parser_factory.h"
+
+namespace mp4test {
+
+ComRef<IMediaParser> CreateParser() {
+  void* object = nullptr;
+  if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
+  return ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+}
+
+ParserTest::ParserTest() : parser(CreateParser()) {
+  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+}
+
+HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
+  source = MemoryByteSource::Create(Cat({Zeros(start), file}));
+  return parser->Open(source.Get(), start, sink.Get(), allocator.Get());
+}
+
+HRESULT ParserTest::SetAvoidSeeks(bool on) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BOOL;
+  value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+  return bag->Write(u"AvoidSeeks", &value);
+}
+
+HRESULT ParserTest::ReadProperty(const char16_t* name, VARIANT& value) {
+  VariantInit(&value);
+  return bag->Read(name, &value, nullptr);
+}
+
+uint64_t ParserTest::ReadUInt64(const char16_t* name) {
+  VARIANT value;
+  if (FAILED(ReadProperty(name, value)) || value.vt != VT_UI8) return UINT64_MAX;
+  return value.ullVal;
+}
+
+std::vector<DeliveredFrame> ParserTest::ReadAll(HRESULT* end) {
+  return CollectFrames([this](IHostFrame** frame) { return parser->ReadFrame(0, frame); }, end);
+}
+
+}  // namespace mp4test

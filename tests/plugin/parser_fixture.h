@@ -1,0 +1,41 @@
+// The parser object as a host drives it: created through CreateMp4Parser and
+// opened over an in-memory source with a recording allocator and an error sink.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/mp4_parser.h"
+#include "tests/plugin/playback_fixture.h"
+#include "tests/support/error_sink.h"
+
+namespace mp4test {
+
+// A new parser object, or null when creation failed.
+ComRef<IMediaParser> CreateParser();
+
+class ParserTest : public ::testing::Test {
+ protected:
+  ParserTest();
+
+  // Opens `file` (placed at `start` in the source) with the fixture's sink.
+  HRESULT Open(const Bytes& file, uint64_t start = 0);
+  HRESULT SetAvoidSeeks(bool on);
+  // VT_UI8 properties; UINT64_MAX when the read fails.
+  uint64_t ReadUInt64(const char16_t* name);
+  HRESULT ReadProperty(const char16_t* name, VARIANT& value);
+  std::vector<std::string> Messages() const { return sink->Messages(); }
+  std::vector<DeliveredFrame> ReadAll(HRESULT* end = nullptr);
+  const ParserState& State() const { return static_cast<Mp4Parser*>(parser.Get())->StateForTesting(); }
+
+  ComRef<IMediaParser> parser;
+  ComRef<IPropertyBag> bag;
+  ComRef<MemoryByteSource> source;
+  ComRef<ErrorSink> sink = ErrorSink::Create();
+  ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+};
+
+}  // namespace mp4test

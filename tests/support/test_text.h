@@ -1,0 +1,13 @@
+// UTF-8 / UTF-16 conversion for test expectations, independent of the code
+// under test. Ill-formed input becomes U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mp4test {
+
+std::string Utf8FromUtf16(std::u16string_view text);
+std::u16string Utf16FromUtf8(std::string_view text);
+
+}  // namespace mp4test

@@ -1,0 +1,222 @@
+// ostrel-mp4 extract end to end: the files it writes, read back by ffmpeg
+// (and libass through ffmpeg's subtitles filter) where ffmpeg is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/media_files.h"
+#include "tests/support/movie_fixtures.h"
+#include "tests/tools/tool_json.h"
+
+namespace tooltest {
+namespace {
+
+using StringList = std::vector<std::string>;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+RunResult Extract(const std::string& file, int track, const std::string& output) {
+  RunResult run = RunTool({"extract", file, "--track", std::to_string(track), "-o", output});
+  EXPECT_EQ(run.exitStatus, 0) << file << "\n" << run.err;
+  return run;
+}
+
+// ffmpeg's SRT rendering of a subtitle file; empty when ffmpeg cannot read it.
+std::string FfmpegAsSrt(const std::string& file) {
+  const RunResult run = RunProgram("ffmpeg", {"-v", "error", "-i", file, "-f", "srt", "-"});
+  EXPECT_EQ(run.exitStatus, 0) << file << "\n" << run.err;
+  return run.out;
+}
+
+TEST(ToolExtract, TimedTextBecomesACompleteAssScript) {
+  ScratchDir scratch;
+  const std::string file = ExamplePath("example.mp4");
+  const std::string output = scratch.Path("example.ass");
+  const RunResult run = Extract(file, 2, output);
+  EXPECT_EQ(run.out, "track 2 (S_TEXT/ASS2): 4 frames written to " + output + "\n");
+  const std::string script = ReadFileText(output);
+  const std::string header = FromHex(InfoJson(file)["tracks"][2]["properties"]["CodecPrivate"].Str());
+  ASSERT_EQ(script.rfind(header, 0), 0u) << script;
+  const std::string events = script.substr(header.size());
+  const StringList lines = [&] {
+    StringList split;
+    for (size_t start = 0, end; start < events.size(); start = end + 1) {
+      end = events.find('\n', start);
+      split.push_back(events.substr(start, end - start));
+    }
+    return split;
+  }();
+  ASSERT_EQ(lines.size(), 7u) << events;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "[Events]");
+  EXPECT_EQ(lines[2], "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginT, MarginB, Effect, Text");
+  // Each cue, then its background box on layer -1, with the cue's times.
+  EXPECT_EQ(lines[3].rfind("Dialogue: 0,0:00:00.50,0:00:01.50,Text,,", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 12), "Hello, world");
+  EXPECT_EQ(lines[4].rfind("Dialogue: -1,0:00:00.50,0:00:01.50,Text,,0,0,0,0,,{\\an7\\pos(", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5].rfind("Dialogue: 0,0:00:01.80,0:00:02.70,Text,,", 0), 0u) << lines[5];
+  // The cue's line feed is the script's hard line break.
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 25), "Second line\\Nwith a break");
+  EXPECT_EQ(lines[6].rfind("Dialogue: -1,0:00:01.80,0:00:02.70,", 0), 0u) << lines[6];
+
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string srt = FfmpegAsSrt(output);
+  EXPECT_NE(srt.find("00:00:00,500 --> 00:00:01,500"), std::string::npos) << srt;
+  EXPECT_NE(srt.find("Hello, world"), std::string::npos) << srt;
+  // ffmpeg writes a break inside a cue as CR LF.
+  EXPECT_NE(srt.find("Second line\r\nwith a break"), std::string::npos) << srt;
+}
+
+TEST(ToolExtract, LibassDrawsTheScriptExactlyWhileTheCuesLast) {
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  ScratchDir scratch;
+  const std::string output = scratch.Path("example.ass");
+  Extract(ExamplePath("example.mp4"), 2, output);
+  // Ten black frames a second, with the script drawn on them.
+  const RunResult run = RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=black:s=160x120:r=10:d=3",
+                                              "-vf", "subtitles=" + output, "-f", "framemd5", "-"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  StringList hashes;
+  for (size_t start = 0, end; start < run.out.size(); start = end + 1) {
+    end = run.out.find('\n', start);
+    const std::string line = run.out.substr(start, end - start);
+    if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 2));
+  }
+  ASSERT_EQ(hashes.size(), 30u);
+  const std::string blank = hashes[0];
+  for (size_t frame = 0; frame < 30; ++frame) {
+    const bool firstCue = frame >= 5 && frame < 15, secondCue = frame >= 18 && frame < 27;
+    const std::string& expected = firstCue ? hashes[5] : secondCue ? hashes[18] : blank;
+    EXPECT_EQ(hashes[frame], expected) << "frame " << frame;
+  }
+  EXPECT_NE(hashes[5], blank);
+  EXPECT_NE(hashes[18], blank);
+  EXPECT_NE(hashes[5], hashes[18]);
+}
+
+TEST(ToolExtract, RealTimedTextTracksLoadInFfmpegWithEveryEvent) {
+  REQUIRE_MEDIA_DIR();
+  ScratchDir scratch;
+  for (const char* name : {"tx3g_styl__hdlr_sbtl__sample_MP4.mp4", "tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4"}) {
+    const std::string file = mp4test::MediaPath(name);
+    const std::string output = scratch.Path(std::string(name) + ".ass");
+    Extract(file, 0, output);
+    const std::string script = ReadFileText(output);
+    const size_t frames = TrackMd5s(FramesJson(file), 0).size();
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(Count(script, "\nDialogue: "), frames) << name;
+    if (!ProgramInstalled("ffmpeg")) continue;
+    EXPECT_EQ(Count(FfmpegAsSrt(output), " --> "), frames) << name;
+  }
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  // UTF-8 and a line break survive the way through.
+  const std::string srt = FfmpegAsSrt(scratch.Path("tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4.ass"));
+  EXPECT_NE(srt.find("Accénts: café naïve\r\nsecond line"), std::string::npos) << srt;
+  EXPECT_NE(srt.find("日本語のテスト"), std::string::npos) << srt;
+}
+
+TEST(ToolExtract, VobSubBecomesAnIdxAndSubPairThatFfmpegReadsBack) {
+  REQUIRE_MEDIA_FILE(file, "vobsub_mp4s_esds_oti_E0__hdlr_subp__sample_with_vobsub.mp4");
+  ScratchDir scratch;
+  // A ".idx" given with OUT is not doubled.
+  Extract(file, 2, scratch.Path("subs.idx"));
+  const std::string idx = ReadFileText(scratch.Path("subs.idx"));
+  const std::string sub = ReadFileText(scratch.Path("subs.sub"));
+  const std::string header = FromHex(InfoJson(file)["tracks"][2]["properties"]["CodecPrivate"].Str());
+  EXPECT_EQ(idx, "# VobSub index file, v7 (do not modify this line!)\n" + header +
+                     "\n\n# Language index in use\nlangidx: 0\nid: en, index: 0\n"
+                     "timestamp: 00:00:00:000, filepos: 000000000\n");
+  // The one subpicture of 10013 bytes fills five packs of 2048 bytes.
+  EXPECT_EQ(sub.size(), 5u * 2048);
+  for (size_t pack = 0; pack < 5; ++pack) EXPECT_EQ(sub.substr(pack * 2048, 4), std::string("\0\0\1\xBA", 4));
+
+  if (!ProgramInstalled("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  const RunResult probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,width,height",
+                                                 "-show_entries", "packet=pts_time,data_hash", "-show_data_hash",
+                                                 "MD5", "-of", "json", scratch.Path("subs.idx")});
+  ASSERT_EQ(probe.exitStatus, 0) << probe.err;
+  std::string error;
+  const std::optional<Json> read = Json::Parse(probe.out, &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ((*read)["streams"][0]["codec_name"].Str(), "dvd_subtitle");
+  EXPECT_EQ((*read)["streams"][0]["width"].Int(), 1280);
+  const StringList md5s = TrackMd5s(FramesJson(file), 2);
+  ASSERT_EQ((*read)["packets"].Size(), md5s.size());
+  for (size_t i = 0; i < md5s.size(); ++i) EXPECT_EQ((*read)["packets"][i]["data_hash"].Str(), "MD5:" + md5s[i]);
+}
+
+// A "subp" track of text subtitles (objectTypeIndication 0xD2) with the given cues.
+std::string BuildSrtMovie(const std::vector<std::string>& cues) {
+  using namespace mp4test;
+  const Bytes decoderConfig = Cat({U8(0xD2), U8(0xE1), U24(0), U32(0), U32(0)});
+  const Bytes esDescriptor = Cat({U16(1), U8(0), U8(0x04), U8(static_cast<uint8_t>(decoderConfig.size())),
+                                  decoderConfig, U8(0x06), U8(1), U8(2)});
+  TrackSpec track;
+  track.handler = "subp";
+  track.sampleEntries = {SampleEntryBox(
+      "mp4s", FullBox("esds", 0, 0, {U8(0x03), U8(static_cast<uint8_t>(esDescriptor.size())), esDescriptor}))};
+  for (const std::string& cue : cues) track.samples.push_back(Text(cue));
+  track.sampleDelta = 1500;  // milliseconds
+  MovieSpec movie;
+  movie.tracks = {track};
+  const Bytes bytes = BuildMovieFile(movie).bytes;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ToolExtract, Utf8TextSubtitlesBecomeNumberedSrtCues) {
+  ScratchDir scratch;
+  const std::string file = scratch.Path("text.mp4");
+  WriteFileText(file, BuildSrtMovie({"first cue", "", "second cue\nover two lines\r\n"}));
+  ASSERT_EQ(CodecIds(InfoJson(file)), StringList{"S_TEXT/UTF8"});
+  Extract(file, 0, scratch.Path("text.srt"));
+  // The empty cue is left out and the numbers have no gap.
+  const std::string expected =
+      "1\n00:00:00,000 --> 00:00:01,500\nfirst cue\n\n"
+      "2\n00:00:03,000 --> 00:00:04,500\nsecond cue\nover two lines\n\n";
+  EXPECT_EQ(ReadFileText(scratch.Path("text.srt")), expected);
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string srt = FfmpegAsSrt(scratch.Path("text.srt"));
+  EXPECT_EQ(Count(srt, " --> "), 2u) << srt;
+  EXPECT_NE(srt.find("00:00:03,000 --> 00:00:04,500\nsecond cue\r\nover two lines\n"), std::string::npos) << srt;
+}
+
+TEST(ToolExtract, OtherCodecsAreTheirPayloadsBackToBack) {
+  ScratchDir scratch;
+  const std::string file = ExamplePath("example.mp4");
+  const std::string output = scratch.Path("audio.aac");
+  Extract(file, 1, output);
+  const std::vector<Json> summary = FramesJson(file, {"--summary", "--track", "1"});
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(output)), summary[0]["bytes"].Int());
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string copied = scratch.Path("copied.aac");
+  const RunResult copy = RunProgram("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "data", copied});
+  ASSERT_EQ(copy.exitStatus, 0) << copy.err;
+  EXPECT_TRUE(ReadFileText(output) == ReadFileText(copied));
+}
+
+TEST(ToolExtract, FailuresAreNamed) {
+  const std::string file = ExamplePath("example.mp4");
+  const RunResult noTrack = RunTool({"extract", file, "--track", "7", "-o", "/dev/null"});
+  EXPECT_EQ(noTrack.exitStatus, 1);
+  EXPECT_EQ(noTrack.err, "ostrel-mp4: " + file + " has no track 7 (it has 3)\n");
+  ScratchDir scratch;
+  const std::string unwritable = scratch.Path("no-such-folder/out.ass");
+  const RunResult cannotWrite = RunTool({"extract", file, "--track", "2", "-o", unwritable});
+  EXPECT_EQ(cannotWrite.exitStatus, 1);
+  EXPECT_EQ(cannotWrite.err, "ostrel-mp4: cannot write " + unwritable + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tooltest

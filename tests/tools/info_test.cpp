@@ -1,0 +1,288 @@
+// ostrel-mp4 info end to end: the built host and module on real files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/media_files.h"
+#include "tests/support/movie_fixtures.h"
+#include "tests/tools/tool_json.h"
+
+namespace tooltest {
+namespace {
+
+using StringList = std::vector<std::string>;
+
+// The payload of the first box of `type` in a file, found by its type bytes.
+std::string BoxPayloadHex(const std::string& file, const std::string& type) {
+  const std::string bytes = ReadFileText(file);
+  const size_t at = bytes.find(type);
+  if (at == std::string::npos || at < 4) return {};
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  const size_t size = size_t{byte(at - 4)} << 24 | size_t{byte(at - 3)} << 16 | size_t{byte(at - 2)} << 8 | byte(at - 1);
+  std::string hex;
+  static const char digits[] = "0123456789abcdef";
+  for (size_t i = at + 4; i < at - 4 + size && i < bytes.size(); ++i) {
+    hex.push_back(digits[byte(i) >> 4]);
+    hex.push_back(digits[byte(i) & 15]);
+  }
+  return hex;
+}
+
+TEST(ToolInfo, ExampleFileGivesEveryTrackPropertyChapterAndTheExactForm) {
+  const std::string file = ExamplePath("example.mp4");
+  const Json info = InfoJson(file);
+  EXPECT_EQ(info.Keys(), (StringList{"file", "result", "duration_ns", "segment_top", "messages", "tracks",
+                                     "chapters", "redirects"}));
+  EXPECT_EQ(info["file"].Str(), file);
+  EXPECT_EQ(info["result"].Str(), "S_OK");
+  // The audio is the longest track: 3 s of samples at 44.1 kHz and the encoder's 1024 priming samples.
+  EXPECT_EQ(info["duration_ns"].Int(), (3 * 44100 + 1024) * 1000000000LL / 44100);
+  EXPECT_EQ(info["segment_top"].Int(), static_cast<int64_t>(std::filesystem::file_size(file)));
+  EXPECT_EQ(info["messages"].Size(), 0u);
+  EXPECT_EQ(info["redirects"].Size(), 0u);
+
+  ASSERT_EQ(info["tracks"].Size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(info["tracks"][i]["index"].Int(), static_cast<int64_t>(i));
+  const Json& video = info["tracks"][0]["properties"];
+  EXPECT_EQ(video.Keys(), (StringList{"Type", "CodecID", "CodecPrivate", "CodecPrivateAlt", "Name", "Language",
+                                      "Video.PixelWidth", "Video.PixelHeight", "Video.DisplayWidth",
+                                      "Video.DisplayHeight", "DefaultDuration"}));
+  EXPECT_EQ(video["Type"].Int(), 1);
+  EXPECT_EQ(video["CodecID"].Str(), "V_MPEG4/ISO/AVC");
+  EXPECT_EQ(video["CodecPrivate"].Str(), BoxPayloadHex(file, "avcC"));
+  EXPECT_EQ(video["CodecPrivateAlt"].Str(), "");
+  EXPECT_EQ(video["Language"].Str(), "und");
+  EXPECT_EQ(video["Video.PixelWidth"].Int(), 160);
+  EXPECT_EQ(video["Video.PixelHeight"].Int(), 120);
+  EXPECT_EQ(video["DefaultDuration"].Int(), 40000000);  // 25 frames per second
+
+  const Json& audio = info["tracks"][1]["properties"];
+  EXPECT_EQ(audio["Type"].Int(), 2);
+  EXPECT_EQ(audio["CodecID"].Str(), "A_AAC");
+  EXPECT_EQ(audio["Language"].Str(), "eng");
+  EXPECT_EQ(audio["Audio.Channels"].Int(), 1);
+  EXPECT_EQ(audio["Audio.SamplingFreq"].Int(), 44100);
+  EXPECT_FALSE(audio.Has("Video.PixelWidth"));
+  EXPECT_FALSE(audio.Has("FOURCC"));
+
+  const Json& text = info["tracks"][2]["properties"];
+  EXPECT_EQ(text["Type"].Int(), 17);
+  EXPECT_EQ(text["CodecID"].Str(), "S_TEXT/ASS2");
+  EXPECT_EQ(text["Name"].Str(), "SubtitleHandler");
+
+  ASSERT_EQ(info["chapters"].Size(), 3u);
+  const std::pair<int64_t, std::string> chapters[] = {{0, "Opening"}, {1000000000, "Café"}, {2000000000, "End"}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(info["chapters"][i].Keys(), (StringList{"start_ns", "title"}));
+    EXPECT_EQ(info["chapters"][i]["start_ns"].Int(), chapters[i].first);
+    EXPECT_EQ(info["chapters"][i]["title"].Str(), chapters[i].second);
+  }
+}
+
+TEST(ToolInfo, StrictLeavesTheExtensionsOffSoSbtlTimedTextIsDropped) {
+  // ffmpeg writes its timed text under the handler "sbtl", which only the extensions read.
+  const Json info = InfoJson(ExamplePath("example.mp4"), {"--strict"});
+  EXPECT_EQ(CodecIds(info), (StringList{"V_MPEG4/ISO/AVC", "A_AAC"}));
+}
+
+TEST(ToolInfo, RealFilesListTheirTracksCodecIds) {
+  REQUIRE_MEDIA_DIR();
+  struct Case {
+    const char* file;
+    StringList codecIds;
+  };
+  const Case cases[] = {
+      {"tx3g_hdlr_text__mp4v_aac__sample_MP4_SRT.mp4", {"A_AAC", "V_MPEG4/ISO/ASP", "S_TEXT/ASS2"}},
+      {"vobsub_mp4s_esds_oti_E0__hdlr_subp__sample_with_vobsub.mp4", {"V_MPEG4/ISO/AVC", "A_AC3", "S_VOBSUB"}},
+      {"h263_s263_d263__amr_samr__3gp4__MOV00006.3gp", {"V_FOURCC", "A_ACM"}},
+      {"amr_nb_samr_damr__3gp4__bbb_mono_8kHz_12.2kbps_amrnb.3gp", {"A_ACM"}},
+      {"stz2_field8__mp3_in_mp4_oti6B__fq_stz2.mp4", {"A_MPEG/L3"}},
+      {"pcm_raw_u8_mono__surge-1-8-raw.mov", {"A_PCM/INT/LIT"}},
+      {"tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4", {"S_TEXT/ASS2"}},
+      {"EDGE__mdat_size0_extends_to_eof__zero-length-mdat.m4a", {"A_AAC"}},
+      {"EDGE__largesize_mdat_first_no_ftyp__extended_atom_size_probe.mp4", {"V_MPEG4/ISO/ASP"}},
+  };
+  for (const Case& c : cases) {
+    const Json info = InfoJson(mp4test::MediaPath(c.file));
+    EXPECT_EQ(info["result"].Str(), "S_OK") << c.file;
+    EXPECT_EQ(CodecIds(info), c.codecIds) << c.file;
+  }
+  // FOURCC: the tag itself for V_FOURCC (first character lowest), the format tag 7 for mu-law.
+  EXPECT_EQ(InfoJson(mp4test::MediaPath("svq3_SMI__svq3_watermark.mov"))["tracks"][0]["properties"]["FOURCC"].Int(),
+            0x33515653);
+  EXPECT_EQ(InfoJson(mp4test::MediaPath("pcm_ulaw_mono__surge-1-16-B-ulaw.mov"))["tracks"][0]["properties"]["FOURCC"]
+                .Int(),
+            7);
+}
+
+TEST(ToolInfo, ChaptersOfNeroChapterLists) {
+  REQUIRE_MEDIA_DIR();
+  const Json three = InfoJson(mp4test::MediaPath("chpl_nero_3__qt_text_chapter_track__sample_MP4_chapters.mp4"));
+  ASSERT_EQ(three["chapters"].Size(), 3u);
+  const std::pair<int64_t, std::string> expected[] = {
+      {0, "Intro"}, {2000000000, "Middle & End"}, {4000000000, "Outro"}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(three["chapters"][i]["start_ns"].Int(), expected[i].first);
+    EXPECT_EQ(three["chapters"][i]["title"].Str(), expected[i].second);
+  }
+  // Written by the Nero encoder itself: one chapter at 0.164 s with an empty title.
+  const Json one = InfoJson(mp4test::MediaPath("chpl_nero_aac_encoder__tones_nero_16000_mono_aac_lc.m4a"));
+  ASSERT_EQ(one["chapters"].Size(), 1u);
+  EXPECT_EQ(one["chapters"][0]["start_ns"].Int(), 164000000);
+  EXPECT_EQ(one["chapters"][0]["title"].Str(), "");
+
+  const Json many = InfoJson(mp4test::MediaPath("chpl_nero_112__text_chapter_track__empty_stsz__nero-chapters.m4b"));
+  ASSERT_EQ(many["chapters"].Size(), 112u);
+  EXPECT_EQ(many["chapters"][0]["title"].Str(), "001");
+  EXPECT_EQ(many["chapters"][111]["title"].Str(), "112");
+}
+
+TEST(ToolInfo, TheChapterArrayReadInPlaceAgreesWithTheEnumerators) {
+  REQUIRE_MEDIA_DIR();
+  for (const std::string& file :
+       {ExamplePath("example.mp4"), mp4test::MediaPath("chpl_nero_112__text_chapter_track__empty_stsz__nero-chapters.m4b"),
+        mp4test::MediaPath("chpl_nero_aac_encoder__tones_nero_16000_mono_aac_lc.m4a"),
+        mp4test::MediaPath("ctts_v0_with_negative_offsets__white.mp4")}) {
+    const RunResult run = RunTool({"info", file, "--check"});
+    EXPECT_EQ(run.exitStatus, 0) << file << "\n" << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(ToolInfo, AFileTheParserCannotOpenGivesTheFailureFormAndStatusOne) {
+  REQUIRE_MEDIA_DIR();
+  struct Case {
+    const char* file;
+    StringList messages;
+  };
+  const Case cases[] = {
+      {"MALFORMED__truncated_in_mvhd__init_truncated.mp4", {}},
+      {"MALFORMED__ftyp_size0_hides_following_moov__mozilla_bug1079747.mp4", {"MP4: ftyp box is too small."}},
+      {"MALFORMED__largesize_mdat_beyond_eof__fq_size64", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = mp4test::MediaPath(c.file);
+    const Json info = InfoJson(file, {}, 1);
+    EXPECT_EQ(info.Keys(), (StringList{"file", "result", "messages"})) << c.file;
+    EXPECT_EQ(info["file"].Str(), file);
+    EXPECT_EQ(info["result"].Str(), "E_FAIL");
+    StringList messages;
+    for (size_t i = 0; i < info["messages"].Size(); ++i) messages.push_back(info["messages"][i].Str());
+    EXPECT_EQ(messages, c.messages) << c.file;
+  }
+}
+
+TEST(ToolInfo, EveryMalformedFileEndsInOneOfTheTwoForms) {
+  REQUIRE_MEDIA_DIR();
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(OSTREL_MEDIA_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("MALFORMED__", 0) != 0) continue;
+    ++files;
+    const RunResult run = RunTool({"info", entry.path().string(), "--json"});
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << name << "\n" << run.err;
+    std::string error;
+    const std::optional<Json> info = Json::Parse(run.out, &error);
+    ASSERT_TRUE(info) << name << ": " << error;
+    EXPECT_EQ((*info)["result"].Str(), run.exitStatus == 0 ? "S_OK" : "E_FAIL") << name;
+    EXPECT_EQ(info->Size(), run.exitStatus == 0 ? 8u : 3u) << name;
+    // What the sink received went to standard error too, one message a line.
+    for (size_t i = 0; i < (*info)["messages"].Size(); ++i)
+      EXPECT_NE(run.err.find((*info)["messages"][i].Str() + "\n"), std::string::npos) << name;
+  }
+  EXPECT_GT(files, 10u);
+}
+
+TEST(ToolInfo, AReferenceMovieGivesItsRedirectsAndSFalse) {
+  using namespace mp4test;
+  const auto redirect = [](std::string_view type, std::string_view ref) {
+    return Box("rmda", {Box("rmdr", Zeros(8)),
+                        FullBox("rdrf", 0, 0, {Type(type), U32(static_cast<uint32_t>(ref.size() + 1)), CString(ref)})});
+  };
+  MovieSpec movie;
+  movie.moreMovie = Box("rmra", {redirect("url ", "http://example.com/high.mov"), redirect("alis", "low.mov")});
+  const Bytes bytes = BuildMovieFile(movie).bytes;
+  ScratchDir scratch;
+  const std::string file = scratch.Path("reference.mov");
+  WriteFileText(file, std::string(bytes.begin(), bytes.end()));
+  const Json info = InfoJson(file);
+  EXPECT_EQ(info["result"].Str(), "S_FALSE");
+  EXPECT_EQ(info["tracks"].Size(), 0u);
+  ASSERT_EQ(info["redirects"].Size(), 2u);
+  EXPECT_EQ(info["redirects"][0].Keys(), (StringList{"type", "ref"}));
+  EXPECT_EQ(info["redirects"][0]["type"].Str(), "url ");
+  EXPECT_EQ(info["redirects"][0]["ref"].Str(), "http://example.com/high.mov");
+  EXPECT_EQ(info["redirects"][1]["type"].Str(), "alis");
+  EXPECT_EQ(info["redirects"][1]["ref"].Str(), "low.mov");
+  // No track, so no frame.
+  EXPECT_TRUE(FramesJson(file).empty());
+}
+
+TEST(ToolInfo, AvoidSeeksStopsAfterTheMovieAndHidesTheSegmentTop) {
+  REQUIRE_MEDIA_DIR();
+  // The movie box comes first: Open succeeds and "SegmentTop" is not served.
+  const Json movieFirst = InfoJson(mp4test::MediaPath("tx3g_styl__hdlr_sbtl__sample_MP4.mp4"), {"--avoid-seeks"});
+  EXPECT_EQ(movieFirst["result"].Str(), "S_OK");
+  EXPECT_TRUE(movieFirst["segment_top"].IsNull());
+  EXPECT_TRUE(movieFirst.Has("segment_top"));
+  // ffmpeg writes the media data first, which a source that cannot seek cannot pass.
+  const Json dataFirst = InfoJson(ExamplePath("example.mp4"), {"--avoid-seeks"}, 1);
+  EXPECT_EQ(dataFirst["result"].Str(), "E_FAIL");
+  ASSERT_EQ(dataFirst["messages"].Size(), 1u);
+  EXPECT_EQ(dataFirst["messages"][0].Str(), "MP4: This MP4 file requires a seekable source.");
+}
+
+TEST(ToolInfo, StartOffsetFindsAMovieBehindOtherBytes) {
+  ScratchDir scratch;
+  const std::string example = ExamplePath("example.mp4");
+  const std::string shifted = scratch.Path("shifted.mp4");
+  WriteFileText(shifted, std::string(1000, '\xAB') + ReadFileText(example));
+  Json plain = InfoJson(example);
+  Json behind = InfoJson(shifted, {"--start-offset", "1000"});
+  EXPECT_EQ(CodecIds(behind), CodecIds(plain));
+  EXPECT_EQ(behind["chapters"].Size(), 3u);
+  EXPECT_EQ(behind["segment_top"].Int(), plain["segment_top"].Int() + 1000);
+  // Every payload is read from behind the offset too.
+  EXPECT_EQ(TrackMd5s(FramesJson(shifted, {"--start-offset", "1000"}), 1), TrackMd5s(FramesJson(example), 1));
+}
+
+TEST(ToolInfo, AnsiCodePageDecidesHowChapterTitlesAreRead) {
+  // ffmpeg stores chapter titles as UTF-8: "Café" is 43 61 66 C3 A9.
+  const std::string file = ExamplePath("example.mp4");
+  EXPECT_EQ(InfoJson(file)["chapters"][1]["title"].Str(), "Café");
+  EXPECT_EQ(InfoJson(file, {"--ansi-code-page", "65001"})["chapters"][1]["title"].Str(), "Café");
+  // Read as Windows-1252, the two bytes are two characters.
+  EXPECT_EQ(InfoJson(file, {"--ansi-code-page", "1252"})["chapters"][1]["title"].Str(), "Caf\u00C3\u00A9");
+}
+
+TEST(ToolInfo, FileTimeIsTheModificationTimeInWindowsUnits) {
+  ScratchDir scratch;
+  const std::string file = scratch.Path("dated.mp4");
+  WriteFileText(file, ReadFileText(ExamplePath("example.mp4")));
+  const struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};  // 2001-09-09 01:46:40 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  const RunResult run = RunTool({"info", file});
+  EXPECT_EQ(run.exitStatus, 0);
+  // (seconds since 1601) x 10^7 + nanoseconds / 100
+  EXPECT_NE(run.out.find("\nfile time: 126444736001234567\n"), std::string::npos) << run.out;
+}
+
+TEST(ToolInfo, JsonStringsAreEscapedWhateverTheBytes) {
+  ScratchDir scratch;
+  // A quote, a backslash, control characters, and a byte that is not UTF-8.
+  const std::string name = "we\"ird\\name\ttab\x01\x1f\xff.mp4";
+  const std::string file = scratch.Path(name);
+  WriteFileText(file, ReadFileText(ExamplePath("example.mp4")));
+  const RunResult run = RunTool({"info", file, "--json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("we\\\"ird\\\\name\\u0009tab\\u0001\\u001f\xEF\xBF\xBD.mp4"), std::string::npos) << run.out;
+  std::string error;
+  const std::optional<Json> info = Json::Parse(run.out, &error);
+  ASSERT_TRUE(info) << error;
+  EXPECT_EQ((*info)["file"].Str(), scratch.Path("we\"ird\\name\ttab\x01\x1f\xEF\xBF\xBD.mp4"));
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,48 @@
+#include "tests/tools/tool_json.h"
+
+#include <gtest/gtest.h>
+
+namespace tooltest {
+
+Json InfoJson(const std::string& file, const std::vector<std::string>& arguments, int expectedStatus) {
+  std::vector<std::string> command = {"info", file, "--json"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const RunResult run = RunTool(command);
+  EXPECT_EQ(run.exitStatus, expectedStatus) << file << "\n" << run.err;
+  std::string error;
+  std::optional<Json> info = Json::Parse(run.out, &error);
+  if (!info || info->type() != Json::Type::Object) {
+    ADD_FAILURE() << file << ": not one JSON object: " << error << "\n" << run.out;
+    return Json();
+  }
+  return *info;
+}
+
+std::vector<Json> FramesJson(const std::string& file, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"frames", file, "--json"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const RunResult run = RunTool(command);
+  EXPECT_EQ(run.exitStatus, 0) << file << "\n" << run.err;
+  std::string error;
+  std::optional<std::vector<Json>> frames = Json::ParseLines(run.out, &error);
+  if (!frames) {
+    ADD_FAILURE() << file << ": not JSON Lines: " << error;
+    return {};
+  }
+  return *frames;
+}
+
+std::vector<std::string> CodecIds(const Json& info) {
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < info["tracks"].Size(); ++i) ids.push_back(info["tracks"][i]["properties"]["CodecID"].Str());
+  return ids;
+}
+
+std::vector<std::string> TrackMd5s(const std::vector<Json>& frames, int64_t track) {
+  std::vector<std::string> md5s;
+  for (const Json& frame : frames)
+    if (frame["track"].Int() == track) md5s.push_back(frame["md5"].Str());
+  return md5s;
+}
+
+}  // namespace tooltest

@@ -1,0 +1,13 @@
+// An ASS script from an "S_TEXT/ASS2" track: its script header (the track's
+// CodecPrivate), then an [Events] section with one Dialogue line per event.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/timed_payload.h"
+
+// Events that are not event lines (fewer than three fields) are left out and
+// counted in `skipped`.
+std::string BuildAssScript(std::string_view header, const std::vector<TimedPayload>& events, size_t* skipped);

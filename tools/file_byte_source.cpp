@@ -1,0 +1,95 @@
+#include "tools/file_byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "platform/com_object.h"
+
+namespace {
+
+class FileByteSource final : public IByteSource, public IPropertyBag, public ComObjectRoot {
+ public:
+  FileByteSource(int fd, uint64_t fileTime) : fd_(fd), fileTime_(fileTime) {}
+
+  COM_DELEGATING_UNKNOWN()
+
+  void* FindInterface(REFIID iid) override {
+    if (iid == IID_IByteSource) return static_cast<IByteSource*>(this);
+    if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
+    return nullptr;
+  }
+
+  HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override {
+    if (!length) return E_POINTER;
+    // A skip hint. It is deliberately not passed on to the kernel: with
+    // interleaved tracks the next frame of another track can lie inside the
+    // skipped range, and dropping those pages would only cost a re-read.
+    if (!buffer) return *length == 0 ? S_OK : E_POINTER;
+    const uint32_t wanted = *length;
+    uint32_t done = 0;
+    constexpr uint64_t kLastPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+    while (done < wanted && position <= kLastPosition - done) {
+      const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done, wanted - done,
+                                static_cast<off_t>(position + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        *length = done;
+        return E_FAIL;
+      }
+      if (got == 0) break;  // end of the file: a short read
+      done += static_cast<uint32_t>(got);
+    }
+    *length = done;
+    return S_OK;
+  }
+
+  HRESULT Read(LPCWSTR name, VARIANT* value, IErrorLog*) override {
+    if (!name || !value) return E_POINTER;
+    if (std::u16string_view(name) != u"FileTime") return E_INVALIDARG;
+    if (value->vt != VT_EMPTY && value->vt != VT_UI8) return E_FAIL;
+    value->vt = VT_UI8;
+    value->ullVal = fileTime_;
+    return S_OK;
+  }
+
+  HRESULT Write(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
+
+ private:
+  ~FileByteSource() override { close(fd_); }
+
+  int fd_;
+  uint64_t fileTime_;
+};
+
+}  // namespace
+
+uint64_t ToFileTime(int64_t seconds, long nanoseconds) {
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  constexpr uint64_t kUnitsPerSecond = 10000000;
+  if (seconds < -kSecondsFrom1601To1970) return 0;
+  const uint64_t since1601 = static_cast<uint64_t>(seconds + kSecondsFrom1601To1970);
+  if (since1601 > (std::numeric_limits<uint64_t>::max() - kUnitsPerSecond) / kUnitsPerSecond)
+    return std::numeric_limits<uint64_t>::max();
+  return since1601 * kUnitsPerSecond + static_cast<uint64_t>(nanoseconds) / 100;
+}
+
+ComPtr<IByteSource> OpenFileByteSource(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    *error = fd >= 0 && S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return {};
+  }
+  // Frames are mostly read front to back.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto* source = new FileByteSource(fd, ToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+  source->InnerUnknown()->AddRef();
+  return ComPtr<IByteSource>::Adopt(source);
+}

@@ -1,0 +1,53 @@
+// One parser object opened on one file, set up as a media host does it: the
+// code page before the module is loaded, the settings before Open, then Open
+// with the host's byte source, error sink and allocator.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/com_ptr.h"
+#include "tools/command_line.h"
+#include "tools/error_sink.h"
+#include "tools/media_info.h"
+#include "tools/plugin_loader.h"
+
+class ParserSession {
+ public:
+  ParserSession() = default;
+  ParserSession(const ParserSession&) = delete;
+  ParserSession& operator=(const ParserSession&) = delete;
+  // Releases everything and warns when the module still counts live objects.
+  ~ParserSession();
+
+  // Everything up to and including Open. Returns kExitSuccess when Open was
+  // called (whatever its result), else the exit status, with a one-line
+  // message already on standard error.
+  int Start(const Options& options);
+  // Start, and a one-line message when Open fails: kExitSuccess only with an
+  // opened parser.
+  int StartOpened(const Options& options);
+  // The tracks with their properties; when options.track is set, a file
+  // without that track is a failure (with its message).
+  int ReadTracksFor(const Options& options, std::vector<TrackInfo>* tracks) const;
+
+  HRESULT OpenResult() const { return openResult_; }
+  bool Opened() const { return SUCCEEDED(openResult_); }
+  IMediaParser* Parser() const { return parser_.Get(); }
+  IPropertyBag* FileProperties() const { return fileProperties_.Get(); }
+  const std::vector<std::string>& Messages() const { return sink_->Messages(); }
+  // The one-line message for a parser that could not open its file.
+  void ReportOpenFailure(const Options& options) const;
+
+ private:
+  bool WriteSettings(const Options& options);
+
+  std::optional<PluginModule> module_;
+  ComPtr<IByteSource> source_;
+  ComPtr<IFrameAllocator> allocator_;
+  ComPtr<ErrorSink> sink_ = ComPtr<ErrorSink>::Adopt(ErrorSink::Create());
+  ComPtr<IMediaParser> parser_;
+  ComPtr<IPropertyBag> fileProperties_;
+  HRESULT openResult_ = E_FAIL;
+};
