@@ -17,11 +17,12 @@ class ComObjectRoot {
   ComObjectRoot(const ComObjectRoot&) = delete;
   ComObjectRoot& operator=(const ComObjectRoot&) = delete;
 
-  // The interface pointer for `iid`, without a reference, or null. IID_IUnknown
-  // is answered by ComObjectRoot itself.
+  // The interface pointer for `iid`, without a reference, or null. Asked for
+  // IID_IUnknown it names the object's first interface, which is then its
+  // identity; an aggregated object's identity is its inner unknown instead.
   virtual void* FindInterface(REFIID iid) = 0;
 
-  // The non-delegating unknown (the object's identity when not aggregated).
+  // The non-delegating unknown: what an aggregating outer object holds.
   IUnknown* InnerUnknown() { return &inner_; }
   IUnknown* ControllingUnknown() { return outer_ ? outer_ : &inner_; }
 
@@ -41,7 +42,8 @@ class ComObjectRoot {
     HRESULT QueryInterface(REFIID iid, void** object) override {
       if (!object) return E_POINTER;
       *object = nullptr;
-      void* found = iid == IID_IUnknown ? static_cast<IUnknown*>(this) : self->FindInterface(iid);
+      void* found = self->FindInterface(iid);
+      if (iid == IID_IUnknown && (self->outer_ || !found)) found = static_cast<IUnknown*>(this);
       if (!found) return E_NOINTERFACE;
       static_cast<IUnknown*>(found)->AddRef();
       *object = found;

@@ -77,7 +77,7 @@ class ItemObject final : public PluginObject, public IPropertyBag {
   COM_DELEGATING_UNKNOWN()
 
   void* FindInterface(REFIID iid) override {
-    return iid == IID_IPropertyBag ? static_cast<IPropertyBag*>(this) : nullptr;
+    return iid == IID_IPropertyBag || iid == IID_IUnknown ? static_cast<IPropertyBag*>(this) : nullptr;
   }
 
   void Attach(IUnknown* parser, const Record* record) {
@@ -178,7 +178,7 @@ class ArrayEnumerator final : public Enumerator, public EmptyPropertyBag {
   COM_DELEGATING_UNKNOWN()
 
   void* FindInterface(REFIID iid) override {
-    if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
+    if (iid == IID_IPropertyBag || iid == IID_IUnknown) return static_cast<IPropertyBag*>(this);
     if (iid == IID_IEnumUnknown) return static_cast<IEnumUnknown*>(this);
     return nullptr;
   }
@@ -217,7 +217,7 @@ class EditionEnumerator final : public Enumerator {
   COM_DELEGATING_UNKNOWN()
 
   void* FindInterface(REFIID iid) override {
-    return iid == IID_IEnumUnknown ? static_cast<IEnumUnknown*>(this) : nullptr;
+    return iid == IID_IEnumUnknown || iid == IID_IUnknown ? static_cast<IEnumUnknown*>(this) : nullptr;
   }
 
   void Attach(IUnknown* parser, const ChapterArray* chapters, uint64_t position) {

@@ -63,7 +63,7 @@ Mp4Parser::~Mp4Parser() {
 }
 
 void* Mp4Parser::FindInterface(REFIID iid) {
-  if (iid == IID_IMediaParser) return static_cast<IMediaParser*>(this);
+  if (iid == IID_IMediaParser || iid == IID_IUnknown) return static_cast<IMediaParser*>(this);
   if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
   if (iid == IID_IChapterList) return static_cast<IChapterList*>(this);
   return nullptr;

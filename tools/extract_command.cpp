@@ -87,9 +87,8 @@ bool WriteSubtitles(const Options& options, const std::string& codecId, const Tr
 
 int RunExtract(const Options& options) {
   ParserSession session;
-  if (const int status = session.StartOpened(options)) return status;
   std::vector<TrackInfo> tracks;
-  if (const int status = session.ReadTracksFor(options, &tracks)) return status;
+  if (const int status = session.StartWithTracks(options, &tracks)) return status;
   const uint32_t index = *options.track;
   const std::string codecId = tracks[index].Text("CodecID");
   const bool subtitles = codecId == "S_TEXT/ASS2" || codecId == "S_VOBSUB" || codecId == "S_TEXT/UTF8";
@@ -101,8 +100,11 @@ int RunExtract(const Options& options) {
   const HRESULT result = ForEachFrame(session.Parser(), [&](const DeliveredFrame& frame) {
     if (frame.track != index) return;
     ++frames;
-    if (raw) raw->Write(frame.data, frame.size);
-    else events.push_back({frame.startNs, frame.stopNs, std::string(reinterpret_cast<const char*>(frame.data), frame.size)});
+    if (raw) {
+      raw->Write(frame.data, frame.size);
+      return;
+    }
+    events.push_back({frame.startNs, frame.stopNs, std::string(reinterpret_cast<const char*>(frame.data), frame.size)});
   });
   if (FAILED(result)) {
     PrintError("ReadFrame failed (" + HResultText(result) + ")");

@@ -72,9 +72,8 @@ void AppendSummary(const Options& options, uint32_t track, const TrackSummary& s
 
 int RunFrames(const Options& options) {
   ParserSession session;
-  if (const int status = session.StartOpened(options)) return status;
   std::vector<TrackInfo> tracks;
-  if (const int status = session.ReadTracksFor(options, &tracks)) return status;
+  if (const int status = session.StartWithTracks(options, &tracks)) return status;
   HRESULT result = S_OK;
   if (options.seek && FAILED(result = session.Parser()->SeekTo(*options.seek))) {
     PrintError("SeekTo failed (" + HResultText(result) + ")");

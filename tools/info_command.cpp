@@ -177,7 +177,9 @@ int RunInfo(const Options& options) {
   InfoReport report;
   if (!Gather(options, session, &report)) return kExitFailure;
   if (options.check && !CheckChapterArray(session, report.chapters)) return kExitFailure;
-  const std::string text = options.json ? InfoJson(options, session, report) : InfoText(options, session, report);
+  std::string text = options.json ? InfoJson(options, session, report) : InfoText(options, session, report);
+  if (options.check && !options.json)
+    text += "chapter array: " + std::to_string(report.chapters.size()) + " chapters, as enumerated\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   return kExitSuccess;
 }

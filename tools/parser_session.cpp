@@ -65,11 +65,13 @@ bool ParserSession::WriteSettings(const Options& options) {
   return true;
 }
 
-int ParserSession::StartOpened(const Options& options) {
+int ParserSession::StartWithTracks(const Options& options, std::vector<TrackInfo>* tracks) {
   if (const int status = Start(options)) return status;
-  if (Opened()) return kExitSuccess;
-  ReportOpenFailure(options);
-  return kExitFailure;
+  if (!Opened()) {
+    ReportOpenFailure(options);
+    return kExitFailure;
+  }
+  return ReadTracksFor(options, tracks);
 }
 
 void ParserSession::ReportOpenFailure(const Options& options) const {

@@ -25,12 +25,12 @@ class ParserSession {
   // called (whatever its result), else the exit status, with a one-line
   // message already on standard error.
   int Start(const Options& options);
-  // Start, and a one-line message when Open fails: kExitSuccess only with an
-  // opened parser.
-  int StartOpened(const Options& options);
   // The tracks with their properties; when options.track is set, a file
   // without that track is a failure (with its message).
   int ReadTracksFor(const Options& options, std::vector<TrackInfo>* tracks) const;
+  // Start, a one-line message when Open fails, then the tracks: kExitSuccess
+  // only with an opened parser and the track asked for.
+  int StartWithTracks(const Options& options, std::vector<TrackInfo>* tracks);
 
   HRESULT OpenResult() const { return openResult_; }
   bool Opened() const { return SUCCEEDED(openResult_); }

@@ -8,8 +8,8 @@ std::string BuildSrt(const std::vector<TimedPayload>& cues) {
     // A blank line ends a cue, so the cue's own trailing line ends and zero bytes go.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.pop_back();
     if (text.empty()) continue;
-    srt += std::to_string(++number) + "\n" + ClockTime(cues[i].startNs, ',') + " --> " + ClockTime(EventEnd(cues, i), ',') +
-           "\n" + text + "\n\n";
+    srt += std::to_string(++number) + "\n" + ClockTime(cues[i].startNs, ',') + " --> " +
+           ClockTime(EventEnd(cues, i), ',') + "\n" + text + "\n\n";
   }
   return srt;
 }

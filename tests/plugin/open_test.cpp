@@ -271,6 +271,8 @@ TEST(ParserObjectTest, QueryInterfaceAnswersItsFourInterfacesWithOneIdentity) {
   ASSERT_TRUE(parser);
   ComRef<IUnknown> identity;
   ASSERT_EQ(parser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Out())), S_OK);
+  // The identity is the IMediaParser pointer itself.
+  EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(parser.Get()));
   for (const IID* iid : {&IID_IMediaParser, &IID_IPropertyBag, &IID_IChapterList}) {
     ComRef<IUnknown> answer;
     ASSERT_EQ(parser->QueryInterface(*iid, reinterpret_cast<void**>(answer.Out())), S_OK);

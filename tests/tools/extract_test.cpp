@@ -22,7 +22,8 @@ size_t Count(const std::string& text, const std::string& what) {
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -108,7 +109,8 @@ TEST(ToolExtract, LibassDrawsTheScriptExactlyWhileTheCuesLast) {
 TEST(ToolExtract, RealTimedTextTracksLoadInFfmpegWithEveryEvent) {
   REQUIRE_MEDIA_DIR();
   ScratchDir scratch;
-  for (const char* name : {"tx3g_styl__hdlr_sbtl__sample_MP4.mp4", "tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4"}) {
+  for (const char* name :
+       {"tx3g_styl__hdlr_sbtl__sample_MP4.mp4", "tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4"}) {
     const std::string file = mp4test::MediaPath(name);
     const std::string output = scratch.Path(std::string(name) + ".ass");
     Extract(file, 0, output);
@@ -201,7 +203,8 @@ TEST(ToolExtract, OtherCodecsAreTheirPayloadsBackToBack) {
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(output)), summary[0]["bytes"].Int());
   if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string copied = scratch.Path("copied.aac");
-  const RunResult copy = RunProgram("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "data", copied});
+  const RunResult copy =
+      RunProgram("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "data", copied});
   ASSERT_EQ(copy.exitStatus, 0) << copy.err;
   EXPECT_TRUE(ReadFileText(output) == ReadFileText(copied));
 }

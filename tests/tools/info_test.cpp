@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/media_files.h"
@@ -20,7 +21,8 @@ std::string BoxPayloadHex(const std::string& file, const std::string& type) {
   const size_t at = bytes.find(type);
   if (at == std::string::npos || at < 4) return {};
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  const size_t size = size_t{byte(at - 4)} << 24 | size_t{byte(at - 3)} << 16 | size_t{byte(at - 2)} << 8 | byte(at - 1);
+  const size_t size =
+      size_t{byte(at - 4)} << 24 | size_t{byte(at - 3)} << 16 | size_t{byte(at - 2)} << 8 | byte(at - 1);
   std::string hex;
   static const char digits[] = "0123456789abcdef";
   for (size_t i = at + 4; i < at - 4 + size && i < bytes.size(); ++i) {
@@ -141,13 +143,18 @@ TEST(ToolInfo, ChaptersOfNeroChapterLists) {
 
 TEST(ToolInfo, TheChapterArrayReadInPlaceAgreesWithTheEnumerators) {
   REQUIRE_MEDIA_DIR();
-  for (const std::string& file :
-       {ExamplePath("example.mp4"), mp4test::MediaPath("chpl_nero_112__text_chapter_track__empty_stsz__nero-chapters.m4b"),
-        mp4test::MediaPath("chpl_nero_aac_encoder__tones_nero_16000_mono_aac_lc.m4a"),
-        mp4test::MediaPath("ctts_v0_with_negative_offsets__white.mp4")}) {
+  const std::pair<std::string, int> cases[] = {
+      {ExamplePath("example.mp4"), 3},
+      {mp4test::MediaPath("chpl_nero_112__text_chapter_track__empty_stsz__nero-chapters.m4b"), 112},
+      {mp4test::MediaPath("chpl_nero_aac_encoder__tones_nero_16000_mono_aac_lc.m4a"), 1},
+      {mp4test::MediaPath("ctts_v0_with_negative_offsets__white.mp4"), 0},
+  };
+  for (const auto& [file, chapters] : cases) {
     const RunResult run = RunTool({"info", file, "--check"});
     EXPECT_EQ(run.exitStatus, 0) << file << "\n" << run.err;
     EXPECT_EQ(run.err, "");
+    const std::string agreed = "\nchapter array: " + std::to_string(chapters) + " chapters, as enumerated\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), agreed.size())), agreed) << run.out;
   }
 }
 

@@ -197,36 +197,39 @@ class JsonParser {
     }
   }
 
-  bool Array(Json* value, int depth) {
-    value->type_ = Json::Type::Array;
-    ++position_;
+  // The items of an array or the members of an object, up to `close`.
+  template <typename ReadItem>
+  bool List(char close, const char* separatorExpected, ReadItem readItem) {
+    ++position_;  // the opening bracket
     SkipSpace();
-    if (position_ < text_.size() && text_[position_] == ']') {
+    if (position_ < text_.size() && text_[position_] == close) {
       ++position_;
       return true;
     }
     for (;;) {
-      Json item;
       SkipSpace();
+      if (!readItem()) return false;
+      SkipSpace();
+      if (position_ >= text_.size()) return Fail("unterminated array or object");
+      const char c = text_[position_++];
+      if (c == close) return true;
+      if (c != ',') return Fail(separatorExpected);
+    }
+  }
+
+  bool Array(Json* value, int depth) {
+    value->type_ = Json::Type::Array;
+    return List(']', "',' or ']' expected", [&] {
+      Json item;
       if (!Value(&item, depth + 1)) return false;
       value->items_.push_back(std::move(item));
-      SkipSpace();
-      if (position_ >= text_.size()) return Fail("unterminated array");
-      if (text_[position_++] == ']') return true;
-      if (text_[position_ - 1] != ',') return Fail("',' or ']' expected");
-    }
+      return true;
+    });
   }
 
   bool Object(Json* value, int depth) {
     value->type_ = Json::Type::Object;
-    ++position_;
-    SkipSpace();
-    if (position_ < text_.size() && text_[position_] == '}') {
-      ++position_;
-      return true;
-    }
-    for (;;) {
-      SkipSpace();
+    return List('}', "',' or '}' expected", [&] {
       if (position_ >= text_.size() || text_[position_] != '"') return Fail("member name expected");
       std::string key;
       if (!String(&key)) return false;
@@ -236,11 +239,8 @@ class JsonParser {
       Json member;
       if (!Value(&member, depth + 1)) return false;
       value->members_.emplace_back(std::move(key), std::move(member));
-      SkipSpace();
-      if (position_ >= text_.size()) return Fail("unterminated object");
-      if (text_[position_++] == '}') return true;
-      if (text_[position_ - 1] != ',') return Fail("',' or '}' expected");
-    }
+      return true;
+    });
   }
 
   std::string_view text_;
