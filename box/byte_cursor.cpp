@@ -71,7 +71,6 @@ bool ByteCursor::ReadBE(int bytes, uint32_t& value) {
 
 bool ByteCursor::ReadBE16(uint32_t& value) { return ReadBE(2, value); }
 bool ByteCursor::ReadBE24(uint32_t& value) { return ReadBE(3, value); }
-bool ByteCursor::ReadBE32(uint32_t& value) { return ReadBE(4, value); }
 
 bool ByteCursor::ReadBE64(uint64_t& value) {
   uint32_t high = 0;

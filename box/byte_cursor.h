@@ -23,7 +23,16 @@ class ByteCursor {
   int32_t ReadU8();  // -1 at end of data
   bool ReadBE16(uint32_t& value);
   bool ReadBE24(uint32_t& value);
-  bool ReadBE32(uint32_t& value);
+  bool ReadBE32(uint32_t& value) {
+    // Most reads lie inside the window: four bytes at once.
+    if (count_ - index_ >= 4) {
+      const uint8_t* p = window_.Data() + index_;
+      value = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+      index_ += 4;
+      return true;
+    }
+    return ReadBE(4, value);
+  }
   bool ReadBE64(uint64_t& value);
   // False for a negative count, or when fewer than `count` bytes could be read.
   bool ReadBytes(void* destination, int32_t count);

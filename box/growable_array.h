@@ -47,6 +47,13 @@ class GrowableArray {
     items_[count_].~T();
   }
 
+  // Destroys the record at `index` and moves the later records down.
+  void RemoveAt(uint64_t index) {
+    if (index >= count_) return;
+    for (uint64_t i = index; i + 1 < count_; ++i) items_[i] = std::move(items_[i + 1]);
+    RemoveLast();
+  }
+
   // Resizes to `count` default-constructed (value-initialised) records.
   bool Resize(uint64_t count) {
     while (count_ > count) RemoveLast();

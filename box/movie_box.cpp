@@ -3,6 +3,7 @@
 #include "box/box_reader.h"
 #include "box/chapters.h"
 #include "box/compressed_movie.h"
+#include "box/fragments.h"
 #include "box/reference_movie.h"
 #include "box/track_box.h"
 #include "subtitle/timed_text_setup.h"
@@ -43,8 +44,9 @@ bool ParseMovieHeader(ParserState& parser) {
   return true;
 }
 
-// False fails the movie parse.
-bool ParseMovieChild(ParserState& parser, const BoxHeader& child) {
+// False fails the movie parse. The tracks of a fragmented movie wait for
+// their fragments.
+bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmented) {
   switch (child.type) {
     case FourCC("cmov"):
       return ParseCompressedMovie(parser, child.payloadSize);
@@ -53,7 +55,10 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child) {
     case FourCC("rmra"):
       return ParseReferenceMovie(parser, child.payloadSize);
     case FourCC("trak"):
-      return ParseTrack(parser, child.payloadSize) != TrackOutcome::Fatal;
+      return ParseTrack(parser, child.payloadSize, fragmented) != TrackOutcome::Fatal;
+    case FourCC("mvex"):
+      if (fragmented) ReadMovieExtends(parser, child.payloadSize);
+      return true;
     case FourCC("udta"):
       return ParseUserData(parser, child.payloadSize);
     default:
@@ -64,10 +69,11 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child) {
 }  // namespace
 
 bool ParseMovie(ParserState& parser, uint64_t payloadSize) {
+  const bool fragmented = MovieHasExtends(parser, payloadSize);
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {
-    if (!ParseMovieChild(parser, child)) return false;
+    if (!ParseMovieChild(parser, child, fragmented)) return false;
   }
   FinishTimedTextTracks(parser);
   return true;

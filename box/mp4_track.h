@@ -70,6 +70,7 @@ struct Mp4Track {
   // The exact audio rate in Hz, also at 65536 Hz and above where the 16.16
   // field cannot hold it; 0 when the entry gave none.
   uint32_t sampleRateHz = 0;
+  uint32_t trackId = 0;  // "tkhd" track_ID; movie fragments name their track by it
   std::vector<TimedTextDescription> textDescriptions;
   SharedBytesRef codecPrivate;
   SharedBytesRef codecPrivateAlt;

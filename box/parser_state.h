@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "box/byte_cursor.h"
 #include "box/growable_array.h"
@@ -27,6 +28,23 @@ static_assert(sizeof(ChapterRecord) == 16, "chapter record is 16 bytes");
 
 using ChapterArray = GrowableArray<ChapterRecord>;
 
+// The defaults of one track's samples in movie fragments ("trex").
+struct TrackExtends {
+  uint32_t trackId = 0;
+  uint32_t descriptionIndex = 0;
+  uint32_t duration = 0;
+  uint32_t size = 0;
+  uint32_t flags = 0;
+};
+
+// A track of a fragmented movie whose completion waits until the fragments
+// after the movie have been folded into its tables.
+struct HeldTrack {
+  uint64_t index = 0;        // in the track list
+  TrackScratch scratch;
+  uint64_t decodeStart = 0;  // decode time of the first sample, media units
+};
+
 struct ParserState {
   ByteCursor cursor;
   IErrorSink* errorSink = nullptr;  // valid only while Open runs
@@ -40,6 +58,9 @@ struct ParserState {
   GrowableArray<Mp4Track> tracks;
   ChapterArray chapters;
   GrowableArray<RedirectEntry> redirects;
+  // Fragmented movies, with the extensions on; empty outside Open's scan.
+  std::vector<TrackExtends> trackExtends;
+  std::vector<HeldTrack> heldTracks;
 
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);

@@ -10,9 +10,12 @@ bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
   uint8_t version = 0;
   uint32_t flags = 0;
   if (!ReadFullBoxHeader(cursor, version, flags)) return false;
-  // Times, track id, reserved and duration; then reserved words, layer,
-  // alternate group, volume and the matrix entries a, b, u, c, d, v.
-  cursor.Skip(version == 1 ? 32 : 20);
+  // Creation and modification times, the track id; then reserved, duration,
+  // reserved words, layer, alternate group, volume and the matrix entries
+  // a, b, u, c, d, v.
+  cursor.Skip(version == 1 ? 16 : 8);
+  if (!cursor.ReadBE32(track.trackId)) return false;
+  cursor.Skip(version == 1 ? 12 : 8);
   cursor.Skip(40);
   uint32_t x = 0;
   uint32_t y = 0;
@@ -102,13 +105,17 @@ TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scrat
   });
 }
 
-TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize) {
+TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize, bool holdForFragments) {
   if (!parser.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
   // Nothing appends to the track list while this track is read, so the
   // reference stays valid.
   Mp4Track& track = parser.tracks.Last();
   TrackScratch scratch;
   TrackOutcome outcome = WalkTrack(parser, track, scratch, payloadSize);
+  if (outcome == TrackOutcome::Kept && holdForFragments) {
+    parser.heldTracks.push_back(HeldTrack{parser.tracks.Count() - 1, std::move(scratch), 0});
+    return outcome;
+  }
   if (outcome == TrackOutcome::Kept) outcome = CompleteTrack(parser, track, scratch);
   if (outcome == TrackOutcome::Dropped) parser.tracks.RemoveLast();
   return outcome;

@@ -6,5 +6,7 @@
 #include "box/parser_state.h"
 
 // Appends a track, walks the trak payload at the cursor, then completes the
-// track (keeping or dropping it).
-TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize);
+// track (keeping or dropping it). A track held for fragments is walked only:
+// it joins the parser's held tracks and is completed once the fragments after
+// the movie have been read.
+TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize, bool holdForFragments = false);

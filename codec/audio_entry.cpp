@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "codec/audio_extensions.h"
 #include "codec/entry_reader.h"
 #include "codec/esds.h"
 #include "codec/sample_entries.h"
@@ -8,22 +9,10 @@ namespace {
 
 constexpr uint32_t kMsMpegLayer3 = 0x6D730055;  // 'm' 's' 0x00 0x55: a WAVE format tag in a QuickTime type
 
-// Stores a rate in Hz as the 16.16 field (saturated where it cannot hold it)
-// and, exactly, as sampleRateHz.
-void SetSampleRate(Mp4Track& track, double rate) {
-  if (!(rate > 0)) {
-    track.heightOrSampleRate = 0;
-    track.sampleRateHz = 0;
-    return;
-  }
-  const double fixed = rate * 65536.0;
-  track.heightOrSampleRate = fixed < 4294967296.0 ? static_cast<uint32_t>(fixed) : UINT32_MAX;
-  track.sampleRateHz = rate < 4294967296.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
-}
-
 // The fields every sound description version shares, and those of versions 1 and 2.
-bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scratch) {
-  uint32_t version = 0;
+bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scratch,
+                          SoundDescription& description) {
+  uint32_t& version = description.version;
   uint32_t channels = 0;
   uint32_t sampleSize = 0;
   uint32_t rate = 0;
@@ -46,7 +35,8 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
     uint64_t rateBits = 0;
     cursor.Skip(4);  // size of the structure
     if (!cursor.ReadBE64(rateBits) || !cursor.ReadBE32(channels)) return false;
-    cursor.Skip(20);
+    description.version2Fields = cursor.Position();
+    cursor.Skip(20);  // the constant LPCM fields, read only for the PCM kinds that need them
     double exactRate = 0;
     static_assert(sizeof(exactRate) == sizeof(rateBits), "the rate is an IEEE double");
     std::memcpy(&exactRate, &rateBits, sizeof(exactRate));
@@ -56,23 +46,13 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
   return true;
 }
 
-// "dac3" among the entry's children, else among those of a "wave" child
-// (where ffmpeg's QuickTime writer puts it, as it does "esds").
-bool FindAc3SpecificBox(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t& payloadSize) {
-  const uint64_t children = cursor.Position();
-  if (FindEntryChild(cursor, entry, FourCC("dac3"), payloadSize)) return true;
-  cursor.Seek(children);
-  uint64_t waveSize = 0;
-  if (!FindEntryChild(cursor, entry, FourCC("wave"), waveSize)) return false;
-  return FindEntryChild(cursor, PayloadBounds(cursor, entry, waveSize), FourCC("dac3"), payloadSize);
-}
-
-// The AC-3 specific box: fscod gives the rate, acmod and lfeon the channels.
+// The AC-3 specific box, in the entry or (as ffmpeg's QuickTime writer puts
+// it) in its "wave" child: fscod gives the rate, acmod and lfeon the channels.
 TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   static const double kRateByCode[3] = {48000, 44100, 32000};
   uint64_t payloadSize = 0;
-  if (!FindAc3SpecificBox(parser.cursor, entry, payloadSize)) {
+  if (!FindEntryOrWaveChild(parser.cursor, entry, FourCC("dac3"), payloadSize)) {
     parser.ReportError("could not find dac3 box.");
     return TrackOutcome::Fatal;
   }
@@ -115,8 +95,12 @@ TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, c
     case 0xDE:
       track.codecTag = FourCC("vorb");  // completed by the Vorbis step
       return TrackOutcome::Kept;
-    default:
-      return TrackOutcome::Dropped;
+    default: {
+      const uint32_t codecTag = parser.extensions ? ExtensionObjectTypeTag(objectType) : 0;
+      if (codecTag == 0) return TrackOutcome::Dropped;
+      track.codecTag = codecTag;
+      return TrackOutcome::Kept;
+    }
   }
 }
 
@@ -128,9 +112,21 @@ TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const SampleEn
 
 }  // namespace
 
+void SetSampleRate(Mp4Track& track, double rate) {
+  if (!(rate > 0)) {
+    track.heightOrSampleRate = 0;
+    track.sampleRateHz = 0;
+    return;
+  }
+  const double fixed = rate * 65536.0;
+  track.heightOrSampleRate = fixed < 4294967296.0 ? static_cast<uint32_t>(fixed) : UINT32_MAX;
+  track.sampleRateHz = rate < 4294967296.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
+}
+
 TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry) {
-  if (!ReadSoundDescription(parser.cursor, track, scratch)) return TrackOutcome::Fatal;
+  SoundDescription description;
+  if (!ReadSoundDescription(parser.cursor, track, scratch, description)) return TrackOutcome::Fatal;
   switch (track.codecTag) {
     case FourCC("QDM2"):
       return CopyWholeEntry(parser, track, entry);
@@ -155,6 +151,8 @@ TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch&
       track.bitsPerSample = 8;
       return TrackOutcome::Kept;
     default:
-      return TrackOutcome::Dropped;  // twos and every other type
+      // twos and every other type, unless the extensions know it
+      if (parser.extensions) return ParseExtensionAudioEntry(parser, track, scratch, entry, description);
+      return TrackOutcome::Dropped;
   }
 }

@@ -8,8 +8,21 @@ namespace {
 
 constexpr uint32_t kFramesPerBlock = 8192;
 
+// The last five exist only with the extensions on ("lpcm" becomes one of them).
 bool IsUncompressedAudio(uint32_t codecTag) {
-  return codecTag == FourCC("raw ") || codecTag == FourCC("sowt") || codecTag == FourCC("ulaw");
+  switch (codecTag) {
+    case FourCC("raw "):
+    case FourCC("sowt"):
+    case FourCC("ulaw"):
+    case FourCC("twos"):
+    case FourCC("in24"):
+    case FourCC("in32"):
+    case FourCC("fl32"):
+    case FourCC("fl64"):
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The bytes of one audio frame: the sound description's own value, else

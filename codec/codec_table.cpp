@@ -1,5 +1,7 @@
 #include "codec/codec_table.h"
 
+#include <cstddef>
+
 #include "box/fourcc.h"
 
 namespace {
@@ -45,10 +47,38 @@ constexpr CodecTableRow kCodecTable[] = {
 };
 static_assert(sizeof(kCodecTable) / sizeof(kCodecTable[0]) == 26, "the codec table has 26 rows");
 
-}  // namespace
+// Today's codecs, known only with the "Extensions" setting on. The entry
+// parsers normalise little-endian integer PCM to "sowt" and "lpcm" to one of
+// these keys.
+constexpr CodecTableRow kExtensionTable[] = {
+    {FourCC("hvc1"), "V_MPEGH/ISO/HEVC", 0},
+    {FourCC("hev1"), "V_MPEGH/ISO/HEVC", 0},
+    {FourCC("avc3"), "V_MPEG4/ISO/AVC", 0},
+    {FourCC("av01"), "V_AV1", 0},
+    {FourCC("vp09"), "V_VP9", 0},
+    {FourCC("vp08"), "V_VP8", 0},
+    {FourCC("ec-3"), "A_EAC3", 0},
+    {FourCC("Opus"), "A_OPUS", 0},
+    {FourCC("fLaC"), "A_FLAC", 0},
+    {FourCC("alac"), "A_ALAC", 0},
+    {FourCC("twos"), "A_PCM/INT/BIG", 0},
+    {FourCC("in24"), "A_PCM/INT/BIG", 0},
+    {FourCC("in32"), "A_PCM/INT/BIG", 0},
+    {FourCC("fl32"), "A_PCM/FLOAT/IEEE", 0},
+    {FourCC("fl64"), "A_PCM/FLOAT/IEEE", 0},
+};
 
-const CodecTableRow* FindCodec(uint32_t fourcc) {
-  for (const CodecTableRow& row : kCodecTable)
+template <size_t N>
+const CodecTableRow* FindRow(const CodecTableRow (&table)[N], uint32_t fourcc) {
+  for (const CodecTableRow& row : table)
     if (row.fourcc == fourcc) return &row;
   return nullptr;
+}
+
+}  // namespace
+
+const CodecTableRow* FindCodec(uint32_t fourcc, bool extensions) {
+  const CodecTableRow* row = FindRow(kCodecTable, fourcc);
+  if (row || !extensions) return row;
+  return FindRow(kExtensionTable, fourcc);
 }

@@ -9,4 +9,5 @@ struct CodecTableRow {
   uint32_t fourccValue;  // 0 none, 1 the track's own tag, else the value itself
 };
 
-const CodecTableRow* FindCodec(uint32_t fourcc);
+// The row of `fourcc`; the rows of today's codecs only with `extensions`.
+const CodecTableRow* FindCodec(uint32_t fourcc, bool extensions = false);

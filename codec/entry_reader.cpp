@@ -23,6 +23,15 @@ bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t
   return true;
 }
 
+bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize) {
+  const uint64_t children = cursor.Position();
+  if (FindEntryChild(cursor, entry, type, payloadSize)) return true;
+  cursor.Seek(children);
+  uint64_t waveSize = 0;
+  if (!FindEntryChild(cursor, entry, FourCC("wave"), waveSize)) return false;
+  return FindEntryChild(cursor, PayloadBounds(cursor, entry, waveSize), type, payloadSize);
+}
+
 bool PayloadInFile(ByteCursor& cursor, uint64_t count) {
   // Smaller payloads cost nothing to size; the copy finds a short file itself.
   constexpr uint64_t kCheckedAbove = 1 << 16;
@@ -50,6 +59,7 @@ TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& ent
                                const char* missingMessage, SharedBytesRef& out) {
   uint64_t payloadSize = 0;
   if (!FindEntryChild(parser.cursor, entry, type, payloadSize)) {
+    if (!missingMessage) return TrackOutcome::Dropped;
     parser.ReportError(missingMessage);
     return TrackOutcome::Fatal;
   }

@@ -16,6 +16,10 @@ SampleEntryBounds PayloadBounds(const ByteCursor& cursor, const SampleEntryBound
 // the found box's and the cursor stands at its payload.
 bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize);
 
+// FindEntryChild, else the same among the children of a "wave" child (where
+// QuickTime sound descriptions keep their codec boxes).
+bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize);
+
 // True when the file holds the `count` bytes at the cursor. Large counts are
 // checked by reading their last byte, so that no storage is sized from a box
 // that claims more than the file has.
@@ -27,6 +31,7 @@ TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry
                               SharedBytesRef& out);
 
 // Finds a child box that the codec cannot do without and copies its payload;
-// when there is none, reports `missingMessage` and fails the parse.
+// when there is none, reports `missingMessage` and fails the parse, or, with
+// no message, drops the track.
 TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out);

@@ -71,8 +71,12 @@ HRESULT ReadFormatProperty(const Mp4Track& track, LPCWSTR name, VARIANT* value) 
   return S_FALSE;
 }
 
+// A track of one of today's codecs exists only when the extensions were on
+// at Open, so its tag may be looked up among their rows.
+const CodecTableRow* TrackCodec(const Mp4Track& track) { return FindCodec(track.codecTag, true); }
+
 HRESULT ReadFourCC(const Mp4Track& track, VARIANT* value) {
-  const CodecTableRow* row = FindCodec(track.codecTag);
+  const CodecTableRow* row = TrackCodec(track);
   if (!row || row->fourccValue == 0) return E_INVALIDARG;
   // 1 stands for the track's own tag, first character in the lowest byte.
   const uint32_t fourcc = row->fourccValue == 1 ? __builtin_bswap32(track.codecTag) : row->fourccValue;
@@ -93,7 +97,7 @@ HRESULT ReadTrackProperty(const Mp4Track* track, LPCWSTR name, VARIANT* value) {
   if (format != S_FALSE) return format;
 
   if (NameIs(name, "CodecID")) {
-    const CodecTableRow* row = FindCodec(track->codecTag);
+    const CodecTableRow* row = TrackCodec(*track);
     if (!row) return E_INVALIDARG;
     return SetPropertyText(value, row->codecId, std::strlen(row->codecId));
   }

@@ -8,10 +8,11 @@ namespace {
 
 constexpr uint64_t kBoxHeaderSize = 8;
 
-// "avcC" is required; an "mvcC" after it carries the multiview configuration.
-TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
-  TrackOutcome outcome =
-      CopyRequiredChild(parser, entry, FourCC("avcC"), "could not find avcC box.", track.codecPrivate);
+// "avcC" is required (without it: `missingMessage`, or a dropped track when
+// there is none); an "mvcC" after it carries the multiview configuration.
+TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry,
+                                  const char* missingMessage) {
+  TrackOutcome outcome = CopyRequiredChild(parser, entry, FourCC("avcC"), missingMessage, track.codecPrivate);
   if (outcome != TrackOutcome::Kept) return outcome;
   uint64_t payloadSize = 0;
   if (!FindEntryChild(parser.cursor, entry, FourCC("mvcC"), payloadSize)) return TrackOutcome::Kept;
@@ -37,7 +38,7 @@ TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, 
 // Codecs known only by their FOURCC carry the payload of the first box after
 // the fixed fields, whatever its type. An entry that ends there has none.
 TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
-  const CodecTableRow* row = FindCodec(track.codecTag);
+  const CodecTableRow* row = FindCodec(track.codecTag, parser.extensions);
   if (!row || row->fourccValue == 0) return TrackOutcome::Dropped;
   ByteCursor& cursor = parser.cursor;
   if (EntryBytesLeft(cursor, entry) < kBoxHeaderSize) return TrackOutcome::Kept;
@@ -47,6 +48,25 @@ TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const S
   if (!ReadBoxHeader(cursor, child)) return TrackOutcome::Fatal;
   if (child.undersized) return TrackOutcome::Dropped;
   return CopyEntryPayload(cursor, entry, child.payloadSize, track.codecPrivate);
+}
+
+// Today's codecs, read only with the extensions on. A missing configuration
+// box drops the track instead of failing the parse.
+TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  switch (track.codecTag) {
+    case FourCC("avc3"):
+      return ReadAvcConfiguration(parser, track, entry, nullptr);
+    case FourCC("hvc1"):
+    case FourCC("hev1"):
+      return CopyRequiredChild(parser, entry, FourCC("hvcC"), nullptr, track.codecPrivate);
+    case FourCC("av01"):
+      return CopyRequiredChild(parser, entry, FourCC("av1C"), nullptr, track.codecPrivate);
+    case FourCC("vp09"):
+    case FourCC("vp08"):
+      return TrackOutcome::Kept;  // VP8 and VP9 frames describe themselves
+    default:
+      return ReadFirstChildPayload(parser, track, entry);
+  }
 }
 
 }  // namespace
@@ -63,12 +83,13 @@ TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&
 
   switch (track.codecTag) {
     case FourCC("avc1"):
-      return ReadAvcConfiguration(parser, track, entry);
+      return ReadAvcConfiguration(parser, track, entry, "could not find avcC box.");
     case FourCC("mp4v"):
       return ReadMpeg4VisualConfiguration(parser, track, entry);
     case FourCC("s263"):
       return CopyRequiredChild(parser, entry, FourCC("d263"), "could not find d263 box.", track.codecPrivate);
     default:
+      if (parser.extensions) return ReadExtensionConfiguration(parser, track, entry);
       return ReadFirstChildPayload(parser, track, entry);
   }
 }

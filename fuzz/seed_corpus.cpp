@@ -4,8 +4,9 @@
 //
 // OUT_DIR/parser gets the built movies and the files of MEDIA_DIR, those above
 // MAX_BYTES with their media data cut short (the fuzzer reads no more than
-// that, and the movie box often comes after the media data). OUT_DIR/compressed
-// gets the movie box of each, behind the byte that asks for a truthful "cmvd".
+// that, and the movie box often comes after the media data).
+// OUT_DIR/compressed_movie gets the movie box of each, behind the byte that
+// asks for a truthful "cmvd".
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,7 +98,7 @@ bool AddSeed(const fs::path& out, const std::string& name, const Bytes& file, ui
   if (std::optional<Bytes> movie = MovieBoxOf(file)) {
     Bytes input{static_cast<uint8_t>(ostrel_fuzz::CmvdFlaw::None)};
     mp4test::Append(input, *movie);
-    written = WriteFile(out / "compressed" / name, input) && written;
+    written = WriteFile(out / "compressed_movie" / name, input) && written;
   }
   return written;
 }
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   const uint64_t maxBytes = std::strtoull(argv[2], nullptr, 10);
   std::error_code error;
   fs::create_directories(out / "parser", error);
-  fs::create_directories(out / "compressed", error);
+  fs::create_directories(out / "compressed_movie", error);
 
   bool written = true;
   for (const ostrel_fuzz::SeedFile& seed : ostrel_fuzz::SeedMovies())

@@ -1,4 +1,5 @@
 #include "box/box_reader.h"
+#include "box/fragments.h"
 #include "box/movie_box.h"
 #include "plugin/mp4_parser.h"
 
@@ -34,6 +35,7 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   ByteCursor& cursor = state.cursor;
   HRESULT status = E_FAIL;
   bool fileTypeSeen = false;
+  FragmentScan fragments(state);
   for (;;) {
     state.scanPosition = cursor.Position();
     uint8_t extendedType[16];
@@ -51,6 +53,8 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
       else
         status = S_OK;
       if (state.avoidSeeks) break;
+    } else if (box.type == FourCC("moof") && fragments.Waiting()) {
+      fragments.ReadMovieFragment(state.scanPosition, box.payloadSize);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
       break;
@@ -58,7 +62,7 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
     // Whatever the box's reader did, the next box starts where this one ends.
     cursor.Seek(end);
   }
-  return status;
+  return fragments.Finish(status);
 }
 
 uint64_t FileDuration(const GrowableArray<Mp4Track>& tracks) {

@@ -24,9 +24,11 @@ struct TimedTextEvent {
 constexpr uint32_t kContinuousKaraokeFlag = 0x800;
 constexpr uint32_t kVerticalTextFlag = 0x20000;
 
-// One "blnk" transition per 750 ms, at most this many per event: an hour of
-// blinking for one box. An absurd duration cannot then blow up the line.
-constexpr uint32_t kMaxBlinkTransitions = 4800;
+// One "blnk" transition per 750 ms, at most this many per event: a minute of
+// blinking, after which the text stays shown. Each transition costs some 30
+// characters of the line, so a long duration on a box of a few bytes cannot
+// make the event (and the memory to build it) many times the file's size.
+constexpr uint32_t kMaxBlinkTransitions = 80;
 
 // Reads a 16-bit start and end character and clamps them to the cells;
 // false when they cannot be read.

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 
 #include "platform/com_object.h"
@@ -27,16 +30,34 @@ class FileByteSource final : public IByteSource, public IPropertyBag, public Com
 
   HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override {
     if (!length) return E_POINTER;
-    // A skip hint. It is deliberately not passed on to the kernel: with
-    // interleaved tracks the next frame of another track can lie inside the
-    // skipped range, and dropping those pages would only cost a re-read.
     if (!buffer) return *length == 0 ? S_OK : E_POINTER;
     const uint32_t wanted = *length;
+    std::lock_guard<std::mutex> hold(lock_);
+    // Large reads go straight to the caller; small ones are served from a
+    // read-ahead block, so that a run of small samples costs one system call
+    // per block instead of one per sample.
+    if (wanted >= kBlock / 2) return ReadFile(position, static_cast<char*>(buffer), wanted, length);
+    if (position < blockStart_ || position - blockStart_ + wanted > blockLength_) {
+      if (!block_) block_.reset(new (std::nothrow) char[kBlock]);
+      if (!block_) return ReadFile(position, static_cast<char*>(buffer), wanted, length);
+      uint32_t got = 0;
+      const HRESULT hr = ReadFile(position, block_.get(), kBlock, &got);
+      blockStart_ = position;
+      blockLength_ = SUCCEEDED(hr) ? got : 0;
+      if (FAILED(hr)) return ReadFile(position, static_cast<char*>(buffer), wanted, length);
+    }
+    const uint64_t offset = position - blockStart_;
+    const uint32_t available = offset < blockLength_ ? static_cast<uint32_t>(blockLength_ - offset) : 0;
+    *length = wanted < available ? wanted : available;
+    std::memcpy(buffer, block_.get() + offset, *length);
+    return S_OK;
+  }
+
+  HRESULT ReadFile(uint64_t position, char* buffer, uint32_t wanted, uint32_t* length) {
     uint32_t done = 0;
     constexpr uint64_t kLastPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
     while (done < wanted && position <= kLastPosition - done) {
-      const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done, wanted - done,
-                                static_cast<off_t>(position + done));
+      const ssize_t got = pread(fd_, buffer + done, wanted - done, static_cast<off_t>(position + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         *length = done;
@@ -63,8 +84,13 @@ class FileByteSource final : public IByteSource, public IPropertyBag, public Com
  private:
   ~FileByteSource() override { close(fd_); }
 
+  static constexpr uint32_t kBlock = 65536;
   int fd_;
   uint64_t fileTime_;
+  std::mutex lock_;
+  std::unique_ptr<char[]> block_;
+  uint64_t blockStart_ = 0;
+  uint64_t blockLength_ = 0;
 };
 
 }  // namespace

@@ -158,27 +158,33 @@ TEST_F(AudioEntryTest, Ac3WithAShortDac3IsDropped) {
 TEST_F(AudioEntryTest, Mpeg4AudioByObjectType) {
   struct Case {
     uint8_t objectType;
-    uint32_t codecTag;  // 0: dropped
+    uint32_t codecTag;            // 0: dropped
+    uint32_t withExtensions = 0;  // the tag with the setting on, where it differs
   };
   const Case cases[] = {
       {0x3F, 0}, {0x40, FourCC("mp4a")}, {0x41, FourCC("mp4a")}, {0x42, 0}, {0x65, 0},
-      {0x66, FourCC("mp4a")}, {0x67, FourCC("mp4a")}, {0x68, FourCC("mp4a")}, {0x69, 0}, {0x6A, 0},
-      {0x6B, FourCC("mp3a")}, {0x6C, 0}, {0xD2, 0}, {0xD3, FourCC("ac3 ")}, {0xD4, FourCC("dts ")},
+      {0x66, FourCC("mp4a")}, {0x67, FourCC("mp4a")}, {0x68, FourCC("mp4a")}, {0x69, 0, FourCC("mp3a")}, {0x6A, 0},
+      {0x6B, FourCC("mp3a")}, {0x6C, 0}, {0xA4, 0}, {0xA5, 0, FourCC("ac3 ")}, {0xA6, 0, FourCC("ec-3")}, {0xA7, 0},
+      {0xA9, 0, FourCC("dts ")}, {0xAA, 0}, {0xD2, 0}, {0xD3, FourCC("ac3 ")}, {0xD4, FourCC("dts ")},
       {0xD5, 0}, {0xDC, 0}, {0xDD, FourCC("vorb")}, {0xDE, FourCC("vorb")}, {0xDF, 0}, {0xFF, 0},
   };
   const Bytes dsi = {0x11, 0x90};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.objectType);
-    Load(SoundEntry("mp4a", SoundFields{}, EsdsBox({c.objectType, 0, true, dsi})));
-    const TrackOutcome outcome = ParseAudio();
-    if (c.codecTag == 0) {
-      EXPECT_EQ(outcome, TrackOutcome::Dropped);
-      continue;
+  for (bool extensions : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << int{c.objectType} << (extensions ? " with the extensions" : ""));
+      parser.extensions = extensions;
+      Load(SoundEntry("mp4a", SoundFields{}, EsdsBox({c.objectType, 0, true, dsi})));
+      const TrackOutcome outcome = ParseAudio();
+      const uint32_t codecTag = extensions && c.withExtensions ? c.withExtensions : c.codecTag;
+      if (codecTag == 0) {
+        EXPECT_EQ(outcome, TrackOutcome::Dropped);
+        continue;
+      }
+      ASSERT_EQ(outcome, TrackOutcome::Kept);
+      EXPECT_EQ(track.codecTag, codecTag);
+      EXPECT_EQ(AsBytes(track.codecPrivate), dsi);
+      EXPECT_EQ(track.sampleRateHz, 44100u);  // the entry's rate, whatever the configuration says
     }
-    ASSERT_EQ(outcome, TrackOutcome::Kept);
-    EXPECT_EQ(track.codecTag, c.codecTag);
-    EXPECT_EQ(AsBytes(track.codecPrivate), dsi);
-    EXPECT_EQ(track.sampleRateHz, 44100u);  // the entry's rate, whatever the configuration says
   }
 }
 

@@ -32,7 +32,9 @@ Bytes SoundEntry(std::string_view type, const SoundFields& fields, const Bytes& 
   if (fields.version == 2) {
     uint64_t rateBits = 0;
     std::memcpy(&rateBits, &fields.exactRate, sizeof(rateBits));
-    Append(payload, Cat({U32(72), U64(rateBits), U32(fields.exactChannels), Zeros(20)}));
+    Append(payload, Cat({U32(72), U64(rateBits), U32(fields.exactChannels), U32(0x7F000000),
+                         U32(fields.bitsPerChannel), U32(fields.formatFlags), U32(fields.bytesPerPacket),
+                         U32(fields.samplesPerPacket)}));
   }
   Append(payload, children);
   return Box(type, payload);

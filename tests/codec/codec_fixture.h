@@ -32,7 +32,7 @@ struct SoundFields {
   uint16_t channels = 2;
   uint16_t sampleSize = 16;
   uint32_t rate = 44100u << 16;  // 16.16
-  // Version 1.
+  // Version 1 (and, for version 2, frames and bytes per packet).
   uint32_t samplesPerPacket = 0;
   uint32_t bytesPerPacket = 0;
   uint32_t bytesPerFrame = 0;
@@ -40,6 +40,8 @@ struct SoundFields {
   // Version 2.
   double exactRate = 0;
   uint32_t exactChannels = 0;
+  uint32_t bitsPerChannel = 0;
+  uint32_t formatFlags = 0;  // QuickTime's LPCM flags
 };
 // A sound sample entry with the layout of its version, then `children`.
 Bytes SoundEntry(std::string_view type, const SoundFields& fields, const Bytes& children = {});

@@ -208,14 +208,14 @@ TEST(ConvertTimedTextSample, BlinkTransitionsAreBoundedPerEvent) {
   Placement at;
   at.durationMs = INT32_MAX;
   const std::string one = PlainCells(Tx3gSample(Text("ab"), Box("blnk", Range(0, 2))), at);
-  EXPECT_EQ(Count(one, "{\\t("), 4800u);
-  EXPECT_NE(one.find("{\\t(3599250, 3600000, \\alpha&H00&)}ab{\\alpha}"), std::string::npos);
+  EXPECT_EQ(Count(one, "{\\t("), 80u);
+  EXPECT_NE(one.find("{\\t(59250, 60000, \\alpha&H00&)}ab{\\alpha}"), std::string::npos);
 
   // Many boxes share the bound; each still closes its range.
   Bytes boxes;
   for (int i = 0; i < 50; ++i) Append(boxes, Box("blnk", Range(0, 2)));
   const std::string many = PlainCells(Tx3gSample(Text("ab"), boxes), at);
-  EXPECT_EQ(Count(many, "{\\t("), 4800u);
+  EXPECT_EQ(Count(many, "{\\t("), 80u);
   EXPECT_EQ(Count(many, "{\\alpha}"), 50u);
 }
 

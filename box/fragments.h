@@ -1,0 +1,42 @@
+// Fragmented movies, read only with the extensions on: the "mvex" defaults,
+// and every "moof" after the movie folded into its track's tables, so that
+// frame reading and seeking see one track as if the movie had described it.
+#pragma once
+
+#include <cstdint>
+
+#include "box/parser_state.h"
+#include "platform/win_types.h"
+
+// True when fragments are to be read for the "moov" payload at the cursor:
+// the extensions are on, the source may be sought and the movie holds an
+// "mvex". The cursor is left where it was.
+bool MovieHasExtends(ParserState& parser, uint64_t payloadSize);
+
+// "mvex": the "trex" defaults of each track; boxes that cannot be read are
+// passed over.
+void ReadMovieExtends(ParserState& parser, uint64_t payloadSize);
+
+// The fragments met by one top-level scan. The tracks of a fragmented movie
+// are held back from completion while the scan goes on; Finish completes
+// them. Whatever happens, nothing held outlives the scan.
+class FragmentScan {
+ public:
+  explicit FragmentScan(ParserState& state) : state_(state) {}
+  ~FragmentScan();
+  FragmentScan(const FragmentScan&) = delete;
+  FragmentScan& operator=(const FragmentScan&) = delete;
+
+  // True while tracks wait for fragments.
+  bool Waiting() const { return !state_.heldTracks.empty(); }
+  // Folds one top-level "moof" into the held tracks. `moofStart` is the
+  // absolute position of its first byte; the cursor stands at its payload.
+  void ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize);
+  // Completes the held tracks (keeping or dropping each) and gives the scan's
+  // result: `status`, or E_FAIL when a completion is fatal or no track and no
+  // redirect remain.
+  HRESULT Finish(HRESULT status);
+
+ private:
+  ParserState& state_;
+};

@@ -1,0 +1,341 @@
+// Today's codecs end to end: files made with ffmpeg at test time (and the
+// shared real files of that kind), opened through the parser object with
+// "Extensions" on. Every track must carry the codec identifier and private
+// data the peer demuxer reads, and every frame the bytes and times ffprobe
+// reports for the same stream. With the setting off the same files open as
+// before: their tracks are dropped.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/oleauto.h"
+#include "plugin/mp4_parser.h"
+#include "plugin/parser_factory.h"
+#include "tests/codec/codec_fixture.h"
+#include "tests/codec/ffmpeg_probe.h"
+#include "tests/support/media_files.h"
+#include "tests/support/recording_allocator.h"
+#include "tests/support/test_text.h"
+
+namespace mp4test {
+namespace {
+
+// How "CodecPrivate" relates to what ffmpeg keeps as the stream's extradata.
+enum class PrivateData {
+  kNone,       // no private data
+  kExtradata,  // the same bytes (hvcC, av1C, avcC payloads; ffmpeg's own OpusHead)
+  kFlac,       // "fLaC", a block header, then ffmpeg's 34-byte STREAMINFO
+  kAlac,       // the 24 bytes after the 12-byte header of ffmpeg's "alac" atom
+};
+
+struct TrackFacts {
+  HRESULT open = E_FAIL;
+  std::vector<std::string> messages;
+  std::string codecId;
+  Bytes codecPrivate;
+  uint32_t bitDepth = 0;  // audio tracks
+  uint32_t rate = 0;
+  uint32_t channels = 0;
+  bool audio = false;
+  std::vector<FrameHeader> headers;  // every frame of the first track, in delivery order
+  std::vector<Bytes> payloads;
+};
+
+std::string ReadText(IPropertyBag* bag, const char16_t* key) {
+  VARIANT value;
+  VariantInit(&value);
+  if (bag->Read(key, &value, nullptr) != S_OK || value.vt != VT_BSTR) return {};
+  std::string text = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+  VariantClear(&value);
+  return text;
+}
+
+uint32_t ReadNumber(IPropertyBag* bag, const char16_t* key) {
+  VARIANT value;
+  VariantInit(&value);
+  return bag->Read(key, &value, nullptr) == S_OK && value.vt == VT_UI4 ? value.ulVal : 0;
+}
+
+Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
+  VARIANT value;
+  VariantInit(&value);
+  if (bag->Read(key, &value, nullptr) != S_OK) return {};
+  const SAFEARRAY* array = value.parray;
+  const uint8_t* data = static_cast<const uint8_t*>(array->pvData);
+  Bytes bytes(data, data + array->rgsabound[0].cElements);
+  VariantClear(&value);
+  return bytes;
+}
+
+// A new parser object with the setting written as a host writes it.
+ComRef<IMediaParser> CreateParser(bool extensions) {
+  void* object = nullptr;
+  if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
+  ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+  ComRef<IPropertyBag> settings;
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Out()));
+  VARIANT on;
+  VariantInit(&on);
+  on.vt = VT_BOOL;
+  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
+  EXPECT_EQ(settings->Write(u"Extensions", &on), S_OK);
+  return parser;
+}
+
+// The file opened as a host does, the properties of the track of
+// `handlerType` read through the track enumerator, and every frame read.
+TrackFacts OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
+  TrackFacts facts;
+  const ComRef<IMediaParser> parser = CreateParser(extensions);
+  if (!parser) return facts;
+  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
+  const ComRef<ErrorSink> sink = ErrorSink::Create();
+  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  facts.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
+  facts.messages = sink->Messages();
+  if (facts.open != S_OK) return facts;
+
+  // The track of the handler asked for, by its index in the parser's list.
+  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  uint32_t wanted = 0;
+  while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
+  ComRef<IEnumUnknown> tracks;
+  EXPECT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
+  ComRef<IUnknown> item;
+  if (wanted > 0) tracks->Skip(wanted);
+  ULONG fetched = 0;
+  if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
+  ComRef<IPropertyBag> bag;
+  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  facts.codecId = ReadText(bag.Get(), u"CodecID");
+  facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
+  facts.audio = handlerType == FourCC("soun");
+  if (facts.audio) {
+    facts.bitDepth = ReadNumber(bag.Get(), u"Audio.BitDepth");
+    facts.rate = ReadNumber(bag.Get(), u"Audio.SamplingFreq");
+    facts.channels = ReadNumber(bag.Get(), u"Audio.Channels");
+  }
+
+  for (;;) {
+    ComRef<IHostFrame> frame;
+    const HRESULT hr = parser->ReadFrame(0, frame.Out());
+    if (hr != S_OK) {
+      EXPECT_EQ(hr, S_FALSE);
+      break;
+    }
+    const RecordingFrame* recorded = RecordingFrame::From(frame.Get());
+    if (recorded->TrackIndex() != wanted) continue;
+    facts.headers.push_back(recorded->Header());
+    facts.payloads.push_back(recorded->Payload());
+  }
+  return facts;
+}
+
+int64_t ToNs(int64_t units, uint64_t timeBase) {
+  return static_cast<int64_t>(static_cast<double>(units) * 1e9 / static_cast<double>(timeBase));
+}
+
+// Times agree within one unit of the stream's time base: an edit given in
+// movie units lands on a media unit by truncation here, by rounding in ffmpeg.
+double Tolerance(const ProbedStream& stream) { return 1000 + 1e9 / static_cast<double>(stream.timeBase); }
+
+// Each frame is the packet ffprobe reads at the same place, at its time
+// (the host gets 0 for times before the start).
+void ExpectFramesArePackets(const TrackFacts& facts, const ProbedStream& stream) {
+  ASSERT_EQ(facts.payloads.size(), stream.packets.size());
+  const double tolerance = Tolerance(stream);
+  for (size_t i = 0; i < stream.packets.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    const ProbedPacket& packet = stream.packets[i];
+    EXPECT_TRUE(facts.payloads[i] == packet.data) << facts.payloads[i].size() << " bytes, " << packet.data.size()
+                                                  << " in the packet";
+    const int64_t start = std::max<int64_t>(0, ToNs(packet.pts, stream.timeBase));
+    EXPECT_NEAR(facts.headers[i].start, start, tolerance);
+    EXPECT_NEAR(facts.headers[i].stop - facts.headers[i].start, ToNs(packet.duration, stream.timeBase), tolerance);
+  }
+}
+
+// Uncompressed audio comes in blocks of whole frames, at most 8192, holding
+// the stream's bytes in order; each block starts at the frames before it.
+void ExpectBlocksHoldTheStream(const TrackFacts& facts, const ProbedStream& stream, uint32_t bytesPerFrame) {
+  ASSERT_GT(bytesPerFrame, 0u);
+  Bytes ours;
+  Bytes theirs;
+  for (const ProbedPacket& packet : stream.packets) Append(theirs, packet.data);
+  const double first = static_cast<double>(ToNs(stream.packets[0].pts, stream.timeBase));
+  uint64_t frames = 0;
+  for (size_t i = 0; i < facts.payloads.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "block " << i);
+    const uint64_t size = facts.payloads[i].size();
+    EXPECT_EQ(size % bytesPerFrame, 0u);
+    EXPECT_LE(size / bytesPerFrame, 8192u);
+    EXPECT_NEAR(facts.headers[i].start, first + static_cast<double>(frames) * 1e9 / facts.rate, Tolerance(stream));
+    frames += size / bytesPerFrame;
+    Append(ours, facts.payloads[i]);
+  }
+  EXPECT_TRUE(ours == theirs) << ours.size() << " bytes delivered, " << theirs.size() << " in the stream";
+}
+
+void ExpectPrivateData(const TrackFacts& facts, const ProbedStream& stream, PrivateData kind) {
+  const Bytes& ours = facts.codecPrivate;
+  const Bytes& extradata = stream.extradata;
+  switch (kind) {
+    case PrivateData::kNone:
+      EXPECT_TRUE(ours.empty());
+      break;
+    case PrivateData::kExtradata:
+      EXPECT_FALSE(ours.empty());
+      EXPECT_EQ(ours, extradata);
+      break;
+    case PrivateData::kFlac:
+      ASSERT_GE(ours.size(), 42u);
+      EXPECT_EQ(Bytes(ours.begin(), ours.begin() + 4), Text("fLaC"));
+      EXPECT_EQ(ours[4] & 0x7F, 0);  // STREAMINFO first
+      EXPECT_EQ(Bytes(ours.begin() + 8, ours.begin() + 42), extradata);
+      break;
+    case PrivateData::kAlac:
+      ASSERT_EQ(extradata.size(), 36u);
+      EXPECT_EQ(ours, Bytes(extradata.begin() + 12, extradata.end()));
+      break;
+  }
+}
+
+struct Expected {
+  const char* codecId;
+  PrivateData privateData;
+  uint32_t bitDepth;       // 0: not checked
+  uint32_t bytesPerFrame;  // uncompressed audio: its frames come in blocks; 0: one frame per packet
+};
+
+// Opens `path` both ways and checks the track of `handlerType` against the
+// stream ffprobe finds with `selector`.
+void CheckFile(const std::string& path, const std::string& selector, uint32_t handlerType,
+               const Expected& expected, bool onlyTrack) {
+  ProbedStream stream;
+  ASSERT_TRUE(ProbeStream(path, selector, stream));
+  const Bytes file = ReadWholeFile(path);
+
+  const TrackFacts facts = OpenAndRead(file, true, handlerType);
+  ASSERT_EQ(facts.open, S_OK);
+  EXPECT_TRUE(facts.messages.empty());
+  EXPECT_EQ(facts.codecId, expected.codecId);
+  ExpectPrivateData(facts, stream, expected.privateData);
+  if (expected.bitDepth) {
+    EXPECT_EQ(facts.bitDepth, expected.bitDepth);
+  }
+  if (expected.bytesPerFrame) {
+    ExpectBlocksHoldTheStream(facts, stream, expected.bytesPerFrame);
+  } else {
+    ExpectFramesArePackets(facts, stream);
+  }
+
+  // As specified, the track is not served.
+  const TrackFacts strict = OpenAndRead(file, false, handlerType);
+  if (onlyTrack) {
+    EXPECT_EQ(strict.open, E_FAIL);
+    EXPECT_EQ(strict.messages, std::vector<std::string>{"MP4: no supported tracks found."});
+  } else {
+    ASSERT_EQ(strict.open, S_OK);
+    EXPECT_NE(strict.codecId, expected.codecId);
+  }
+}
+
+struct MadeFile {
+  const char* name;
+  const char* encoder;    // the case is left out when ffmpeg does not offer it
+  bool video;             // the lavfi source: a test pattern, else a sine
+  const char* options;    // ffmpeg's output options
+  const char* extension;  // of the output file
+  Expected expected;
+};
+
+const MadeFile kMadeFiles[] = {
+    {"hvc1", "libx265", true, "-c:v libx265 -tag:v hvc1 -x265-params log-level=error", "mp4",
+     {"V_MPEGH/ISO/HEVC", PrivateData::kExtradata, 0, 0}},
+    {"hev1", "libx265", true, "-c:v libx265 -x265-params log-level=error", "mp4",
+     {"V_MPEGH/ISO/HEVC", PrivateData::kExtradata, 0, 0}},
+    {"av01 (aom)", "libaom-av1", true, "-c:v libaom-av1 -cpu-used 8", "mp4", {"V_AV1", PrivateData::kExtradata, 0, 0}},
+    {"av01 (svt)", "libsvtav1", true, "-c:v libsvtav1 -preset 12", "mp4", {"V_AV1", PrivateData::kExtradata, 0, 0}},
+    {"vp09", "libvpx-vp9", true, "-c:v libvpx-vp9 -deadline realtime", "mp4", {"V_VP9", PrivateData::kNone, 0, 0}},
+    {"avc3", "libx264", true, "-c:v libx264 -tag:v avc3", "mp4", {"V_MPEG4/ISO/AVC", PrivateData::kExtradata, 0, 0}},
+    {"ec-3", "eac3", false, "-c:a eac3", "mp4", {"A_EAC3", PrivateData::kNone, 0, 0}},
+    {"Opus", "libopus", false, "-c:a libopus", "mp4", {"A_OPUS", PrivateData::kExtradata, 0, 0}},
+    {"fLaC", "flac", false, "-c:a flac -strict -2", "mp4", {"A_FLAC", PrivateData::kFlac, 16, 0}},
+    {"alac in MP4", "alac", false, "-c:a alac", "mp4", {"A_ALAC", PrivateData::kAlac, 16, 0}},
+    {"alac in MOV", "alac", false, "-c:a alac", "mov", {"A_ALAC", PrivateData::kAlac, 16, 0}},
+    {"mp4a 0x69", "libmp3lame", false, "-ar 22050 -c:a libmp3lame", "mp4", {"A_MPEG/L3", PrivateData::kNone, 0, 0}},
+    {"mp4a 0xA9", "dca", false, "-c:a dca -strict -2", "mp4", {"A_DTS", PrivateData::kNone, 0, 0}},
+    {"twos", "pcm_s16be", false, "-c:a pcm_s16be", "mov", {"A_PCM/INT/BIG", PrivateData::kNone, 16, 2}},
+    {"in24", "pcm_s24be", false, "-c:a pcm_s24be", "mov", {"A_PCM/INT/BIG", PrivateData::kNone, 24, 3}},
+    {"in24 little", "pcm_s24le", false, "-c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 3}},
+    {"in32 little", "pcm_s32le", false, "-c:a pcm_s32le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 32, 4}},
+    {"fl32", "pcm_f32be", false, "-c:a pcm_f32be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
+    {"fl32 little", "pcm_f32le", false, "-c:a pcm_f32le", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
+    {"fl64", "pcm_f64be", false, "-c:a pcm_f64be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 64, 8}},
+    // Above 65535 Hz ffmpeg writes "lpcm" with a version 2 sound description.
+    {"lpcm", "pcm_s24le", false, "-ar 96000 -ac 2 -c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 6}},
+};
+
+TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Made());
+  size_t made = 0;
+  for (const MadeFile& c : kMadeFiles) {
+    SCOPED_TRACE(c.name);
+    if (!FfmpegHasEncoder(c.encoder)) continue;
+    const std::string source = c.video ? "-f lavfi -i testsrc=size=64x64:rate=10:duration=1"
+                                       : "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5";
+    const std::string output = folder.Path(std::string("out.") + c.extension);
+    ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error " + source + " " + c.options + " '" + output + "' 2>&1"));
+    CheckFile(output, c.video ? "v:0" : "a:0", c.video ? FourCC("vide") : FourCC("soun"), c.expected, true);
+    ++made;
+  }
+  if (made == 0) GTEST_SKIP() << "ffmpeg and ffprobe with these encoders are not installed";
+}
+
+TEST(ExtensionMedia, SharedPcmFilesOpenWithTheExtensions) {
+  if (!FfprobeInstalled()) GTEST_SKIP() << "ffprobe is not installed";
+  struct Case {
+    const char* file;
+    Expected expected;
+    bool onlyTrack;
+  };
+  const Case cases[] = {
+      // wave/enda says little-endian.
+      {"in24_sounddesc_v1_wave_frma_enda__fq_in24.mp4", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 6}, true},
+      // Version 2, flags 0xC: signed little-endian integers.
+      {"lpcm_sounddesc_v2__qt_brand__fq_lpcm.mp4", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 6}, true},
+      // Beside an avc1 track, which opens either way.
+      {"pcm_twos__qt_brand__avc1__sample_twos_pcm.mp4", {"A_PCM/INT/BIG", PrivateData::kNone, 16, 2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    REQUIRE_MEDIA_FILE(path, c.file);
+    CheckFile(path, "a:0", FourCC("soun"), c.expected, c.onlyTrack);
+  }
+}
+
+TEST(ExtensionMedia, ATrackWhoseDataIsGoneStillDescribesItsFormat) {
+  // The movie box is the whole file: the in24 track (little-endian by its
+  // enda box) is described, though none of its frames can be read.
+  REQUIRE_MEDIA_FILE(path, "co64_offsets_above_4GiB__moov_only_no_mdat__in24_tmcd__mp4-with-mov-in24-ver.mp4");
+  const ComRef<IMediaParser> parser = CreateParser(true);
+  ASSERT_TRUE(parser);
+  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(ReadWholeFile(path));
+  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  ASSERT_EQ(parser->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
+  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  ASSERT_EQ(state.tracks.Count(), 2u);
+  const Mp4Track& sound = state.tracks[1];
+  EXPECT_EQ(sound.codecTag, FourCC("sowt"));
+  EXPECT_EQ(sound.bitsPerSample, 24u);
+  EXPECT_EQ(sound.widthOrChannels, 2u);
+  EXPECT_EQ(sound.sampleRateHz, 48000u);
+  for (uint32_t size : sound.sampleSizes) EXPECT_EQ(size % 6, 0u);
+}
+
+}  // namespace
+}  // namespace mp4test

@@ -1,0 +1,217 @@
+// The "Extensions" setting: with it off every entry ends exactly as without
+// the extension code; with it on only the entries of today's codecs change.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "box/box_reader.h"
+#include "box/movie_box.h"
+#include "codec/codec_table.h"
+#include "tests/codec/codec_fixture.h"
+
+namespace mp4test {
+namespace {
+
+// What an entry parse leaves behind.
+struct EntryResult {
+  TrackOutcome outcome = TrackOutcome::Kept;
+  uint32_t codecTag = 0;
+  uint32_t channelsOrWidth = 0;
+  uint32_t rateOrHeight = 0;
+  uint32_t sampleRateHz = 0;
+  uint32_t bits = 0;
+  Bytes codecPrivate;
+  Bytes codecPrivateAlt;
+  uint32_t bytesPerFrame = 0;
+  std::vector<std::string> messages;
+
+  bool operator==(const EntryResult& other) const {
+    return outcome == other.outcome && codecTag == other.codecTag && channelsOrWidth == other.channelsOrWidth &&
+           rateOrHeight == other.rateOrHeight && sampleRateHz == other.sampleRateHz && bits == other.bits &&
+           codecPrivate == other.codecPrivate && codecPrivateAlt == other.codecPrivateAlt &&
+           bytesPerFrame == other.bytesPerFrame && messages == other.messages;
+  }
+};
+
+class ExtensionsSettingTest : public EntryTest {
+ protected:
+  EntryResult Run(const Bytes& entry, bool video, bool extensions) {
+    parser.extensions = extensions;
+    Load(entry);
+    const size_t earlier = Messages().size();
+    EntryResult result;
+    result.outcome = video ? ParseVideo() : ParseAudio();
+    result.codecTag = track.codecTag;
+    result.channelsOrWidth = track.widthOrChannels;
+    result.rateOrHeight = track.heightOrSampleRate;
+    result.sampleRateHz = track.sampleRateHz;
+    result.bits = track.bitsPerSample;
+    result.codecPrivate = AsBytes(track.codecPrivate);
+    result.codecPrivateAlt = AsBytes(track.codecPrivateAlt);
+    result.bytesPerFrame = scratch.bytesPerFrame;
+    const std::vector<std::string> messages = Messages();
+    result.messages.assign(messages.begin() + static_cast<ptrdiff_t>(earlier), messages.end());
+    return result;
+  }
+};
+
+struct SettingCase {
+  const char* name;
+  bool video;
+  Bytes entry;
+  uint32_t withExtensions;  // the codec tag with the setting on; 0: the same as off
+};
+
+SoundFields Lpcm24() {
+  SoundFields fields;
+  fields.version = 2;
+  fields.exactRate = 48000;
+  fields.exactChannels = 2;
+  fields.bitsPerChannel = 24;
+  fields.formatFlags = 0xC;
+  fields.bytesPerPacket = 6;
+  fields.samplesPerPacket = 1;
+  return fields;
+}
+
+const Bytes kConfig = {1, 2, 3, 4};
+
+const SettingCase kCases[] = {
+    // The entries of today's codecs: dropped with the setting off.
+    {"hvc1", true, VisualEntry("hvc1", 640, 480, Box("hvcC", kConfig)), FourCC("hvc1")},
+    {"hev1", true, VisualEntry("hev1", 640, 480, Box("hvcC", kConfig)), FourCC("hev1")},
+    {"avc3", true, VisualEntry("avc3", 640, 480, Box("avcC", kConfig)), FourCC("avc3")},
+    {"av01", true, VisualEntry("av01", 640, 480, Box("av1C", kConfig)), FourCC("av01")},
+    {"vp09", true, VisualEntry("vp09", 640, 480, FullBox("vpcC", 1, 0, Zeros(8))), FourCC("vp09")},
+    {"vp08", true, VisualEntry("vp08", 640, 480), FourCC("vp08")},
+    {"ec-3", false, SoundEntry("ec-3", SoundFields{}, Box("dec3", Zeros(5))), FourCC("ec-3")},
+    {"Opus", false, SoundEntry("Opus", SoundFields{}, Box("dOps", {U8(0), U8(2), Zeros(9)})), FourCC("Opus")},
+    {"alac", false, SoundEntry("alac", SoundFields{}, FullBox("alac", 0, 0, Zeros(24))), FourCC("alac")},
+    {"twos", false, SoundEntry("twos", SoundFields{}), FourCC("twos")},
+    {"in24", false, SoundEntry("in24", SoundFields{}), FourCC("in24")},
+    {"fl32", false, SoundEntry("fl32", SoundFields{}), FourCC("fl32")},
+    {"lpcm", false, SoundEntry("lpcm", Lpcm24()), FourCC("sowt")},
+    {"mp4a 0x69", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x69, 0, true, {1}})), FourCC("mp3a")},
+    {"mp4a 0xA6", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0xA6, 0, true, {1}})), FourCC("ec-3")},
+    // Everything else ends the same either way.
+    {"avc1", true, VisualEntry("avc1", 640, 480, Cat({Box("avcC", kConfig), Box("mvcC", kConfig)})), 0},
+    {"avc1 without avcC", true, VisualEntry("avc1", 640, 480, Box("btrt", Zeros(12))), 0},
+    {"mp4v", true, VisualEntry("mp4v", 352, 288, EsdsBox({0x20, 0, true, kConfig})), 0},
+    {"cvid", true, VisualEntry("cvid", 160, 120, Box("ctab", kConfig)), 0},
+    {"jpeg", true, VisualEntry("jpeg", 160, 120, Box("fiel", U16(1))), 0},
+    {"sowt v2", false, SoundEntry("sowt", Lpcm24()), 0},
+    {"raw ", false, SoundEntry("raw ", SoundFields{}), 0},
+    {"ac-3", false, SoundEntry("ac-3", SoundFields{}, Box("dac3", U24(0x400000 | (7u << 11)))), 0},
+    {"ac-3 without dac3", false, SoundEntry("ac-3", SoundFields{}), 0},
+    {"mp4a 0x40", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x40, 0, true, {0x12, 0x10}})), 0},
+    {"mp4a 0x6A", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x6A, 0, true, {1}})), 0},
+    {"samr", false, SoundEntry("samr", SoundFields{}, Box("damr", kConfig)), 0},
+    {"agsm", false, SoundEntry("agsm", SoundFields{}), 0},
+};
+
+TEST_F(ExtensionsSettingTest, TheSettingChangesOnlyTheEntriesOfTodaysCodecs) {
+  for (const SettingCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const EntryResult off = Run(c.entry, c.video, false);
+    const EntryResult on = Run(c.entry, c.video, true);
+    if (c.withExtensions == 0) {
+      EXPECT_TRUE(on == off);
+      continue;
+    }
+    EXPECT_EQ(off.outcome, TrackOutcome::Dropped);
+    EXPECT_TRUE(off.messages.empty());
+    EXPECT_EQ(on.outcome, TrackOutcome::Kept);
+    EXPECT_EQ(on.codecTag, c.withExtensions);
+    EXPECT_TRUE(on.messages.empty());
+  }
+}
+
+TEST(ExtensionsSettingTable, TheRowsOfTodaysCodecsAreFoundOnlyWithTheSetting) {
+  struct Row {
+    uint32_t fourcc;
+    const char* codecId;
+  };
+  const Row rows[] = {
+      {FourCC("hvc1"), "V_MPEGH/ISO/HEVC"}, {FourCC("hev1"), "V_MPEGH/ISO/HEVC"},
+      {FourCC("avc3"), "V_MPEG4/ISO/AVC"},  {FourCC("av01"), "V_AV1"},
+      {FourCC("vp09"), "V_VP9"},            {FourCC("vp08"), "V_VP8"},
+      {FourCC("ec-3"), "A_EAC3"},           {FourCC("Opus"), "A_OPUS"},
+      {FourCC("fLaC"), "A_FLAC"},           {FourCC("alac"), "A_ALAC"},
+      {FourCC("twos"), "A_PCM/INT/BIG"},    {FourCC("in24"), "A_PCM/INT/BIG"},
+      {FourCC("in32"), "A_PCM/INT/BIG"},    {FourCC("fl32"), "A_PCM/FLOAT/IEEE"},
+      {FourCC("fl64"), "A_PCM/FLOAT/IEEE"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.codecId);
+    EXPECT_EQ(FindCodec(row.fourcc), nullptr);
+    EXPECT_EQ(FindCodec(row.fourcc, false), nullptr);
+    const CodecTableRow* found = FindCodec(row.fourcc, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->codecId, row.codecId);
+    EXPECT_EQ(found->fourccValue, 0u);
+  }
+  // The specified rows are found either way, and "lpcm" is never a key.
+  EXPECT_STREQ(FindCodec(FourCC("sowt"), true)->codecId, "A_PCM/INT/LIT");
+  EXPECT_EQ(FindCodec(FourCC("cvid"), true), FindCodec(FourCC("cvid")));
+  EXPECT_EQ(FindCodec(FourCC("lpcm"), true), nullptr);
+}
+
+// A whole movie with a track of every kind, parsed both ways.
+Bytes Trak(std::string_view handler, const Bytes& entry) {
+  return Box("trak", {
+      FullBox("tkhd", 0, 7, {Zeros(60), U32(0), U32(0), U32(0x40000000), U32(640u << 16), U32(480u << 16)}),
+      Box("mdia", {
+          FullBox("mdhd", 0, 0, {U32(0), U32(0), U32(48000), U32(48000), U16(0x15C7), U16(0)}),
+          FullBox("hdlr", 0, 0, {U32(0), Type(handler), Zeros(12), CString("Handler")}),
+          Box("minf", {
+              Box("dinf", {FullBox("dref", 0, 0, {U32(1), FullBox("url ", 0, 1, Bytes{})})}),
+              Box("stbl", {
+                  FullBox("stsd", 0, 0, {U32(1), entry}),
+                  FullBox("stts", 0, 0, {U32(1), U32(20000), U32(1)}),
+                  FullBox("stsc", 0, 0, {U32(1), U32(1), U32(20000), U32(1)}),
+                  FullBox("stsz", 0, 0, {U32(4), U32(20000)}),
+                  FullBox("stco", 0, 0, {U32(1), U32(4096)}),
+              }),
+          }),
+      }),
+  });
+}
+
+class ExtensionsSettingMovieTest : public EntryTest {
+ protected:
+  std::vector<uint32_t> ParsedTags(const Bytes& moov, bool extensions) {
+    Attach(moov);
+    parser.tracks.Clear();
+    parser.extensions = extensions;
+    BoxHeader header;
+    EXPECT_TRUE(ReadBoxHeader(parser.cursor, header));
+    EXPECT_TRUE(ParseMovie(parser, header.payloadSize));
+    std::vector<uint32_t> tags;
+    for (const Mp4Track& parsed : parser.tracks) tags.push_back(parsed.codecTag);
+    return tags;
+  }
+};
+
+TEST_F(ExtensionsSettingMovieTest, TheSameMovieBothWays) {
+  const Bytes moov = Box("moov", {
+      FullBox("mvhd", 0, 0, {U32(0), U32(0), U32(1000), U32(1000), Zeros(80)}),
+      Trak("vide", VisualEntry("hvc1", 640, 480, Box("hvcC", kConfig))),
+      Trak("soun", SoundEntry("sowt", SoundFields{})),
+      Trak("soun", SoundEntry("twos", SoundFields{})),
+      Trak("vide", VisualEntry("av01", 640, 480, Box("btrt", Zeros(12)))),  // no av1C
+      Trak("vide", VisualEntry("avc1", 640, 480, Box("avcC", kConfig))),
+      Trak("soun", SoundEntry("Opus", SoundFields{}, Box("dOps", {U8(0), U8(2), Zeros(9)}))),
+  });
+  EXPECT_EQ(ParsedTags(moov, false), (std::vector<uint32_t>{FourCC("sowt"), FourCC("avc1")}));
+  EXPECT_EQ(ParsedTags(moov, true), (std::vector<uint32_t>{FourCC("hvc1"), FourCC("sowt"), FourCC("twos"),
+                                                           FourCC("avc1"), FourCC("Opus")}));
+  EXPECT_TRUE(Messages().empty());
+  // The big-endian PCM is cut into blocks like the little-endian.
+  const Mp4Track& twos = parser.tracks[2];
+  EXPECT_EQ(twos.sampleSizes, (std::vector<uint32_t>{32768, 32768, 14464}));
+  EXPECT_EQ(twos.timescale, 44100u);
+}
+
+}  // namespace
+}  // namespace mp4test

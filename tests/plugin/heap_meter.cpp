@@ -1,0 +1,132 @@
+#include "tests/plugin/heap_meter.h"
+
+#include <atomic>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSTREL_SANITIZER_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSTREL_SANITIZER_RUNTIME 1
+#endif
+#endif
+
+namespace {
+
+std::atomic<int64_t> g_held{0};
+std::atomic<int64_t> g_peak{0};
+std::atomic<int64_t> g_base{0};
+
+void Grow(size_t bytes) {
+  const int64_t now =
+      g_held.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed) + static_cast<int64_t>(bytes);
+  int64_t peak = g_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+void Shrink(size_t bytes) { g_held.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed); }
+
+}  // namespace
+
+#ifdef OSTREL_SANITIZER_RUNTIME
+
+extern "C" {
+// The sanitizer runtimes' allocator interface (GCC ships no header for it).
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+}
+
+namespace {
+
+void OnMalloc(const volatile void*, size_t size) { Grow(size); }
+void OnFree(const volatile void* pointer) {
+  if (pointer) Shrink(__sanitizer_get_allocated_size(pointer));
+}
+
+const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+
+}  // namespace
+
+#else
+
+#include <malloc.h>
+
+#include <cerrno>
+
+// The C library's own allocator, which the replacements below count and call.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+void* Counted(void* pointer) {
+  if (pointer) Grow(malloc_usable_size(pointer));
+  return pointer;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
+void* memalign(size_t alignment, size_t size) { return Counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+void* valloc(size_t size) { return memalign(4096, size); }
+
+int posix_memalign(void** result, size_t alignment, size_t size) {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* pointer = memalign(alignment, size);
+  if (!pointer) return ENOMEM;
+  *result = pointer;
+  return 0;
+}
+
+void free(void* pointer) {
+  if (!pointer) return;
+  Shrink(malloc_usable_size(pointer));
+  __libc_free(pointer);
+}
+
+void* realloc(void* pointer, size_t size) {
+  const size_t before = pointer ? malloc_usable_size(pointer) : 0;
+  void* moved = __libc_realloc(pointer, size);
+  // A failed growth leaves the block as it was; a size of 0 frees it.
+  if (!moved && size != 0) return nullptr;
+  Shrink(before);
+  return Counted(moved);
+}
+
+}  // extern "C"
+
+#endif
+
+namespace mp4test {
+
+void ResetHeapPeak() {
+  const int64_t held = g_held.load(std::memory_order_relaxed);
+  g_base.store(held, std::memory_order_relaxed);
+  g_peak.store(held, std::memory_order_relaxed);
+}
+
+uint64_t HeapPeakSinceReset() {
+  const int64_t above = g_peak.load(std::memory_order_relaxed) - g_base.load(std::memory_order_relaxed);
+  return above > 0 ? static_cast<uint64_t>(above) : 0;
+}
+
+bool AddressSpaceCapUsable() {
+#ifdef OSTREL_SANITIZER_RUNTIME
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace mp4test
