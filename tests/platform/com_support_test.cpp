@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com_support.h"
+#include "tests/support/clean_registry.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
 
@@ -196,15 +197,8 @@ HKEY_LOCAL_MACHINE
 
 constexpr char kClass[] = "CLSID\\{11111111-2222-3333-4444-555555555555}";
 
-class RegistryScriptTest : public ::testing::Test {
+class RegistryScriptTest : public mp4test::CleanRegistryTest {
  protected:
-  // Each test starts and leaves with an empty registry and no fault set.
-  void SetUp() override { ClearRegistry(); }
-  void TearDown() override { ClearRegistry(); }
-  static void ClearRegistry() {
-    PlatformRegistryFailCall(nullptr, 0, ERROR_SUCCESS);
-    PlatformRegistryClear();
-  }
   static HRESULT Process(const char* script, bool registering) {
     return ProcessRegistryScript(script, std::string(script).size(), kModule, registering);
   }

@@ -14,6 +14,7 @@
 #include "plugin/class_id.h"
 #include "plugin/class_object.h"
 #include "plugin/registration.h"
+#include "tests/support/clean_registry.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
 
@@ -83,16 +84,7 @@ std::string PatternOf(const char* type) {
   return text;
 }
 
-class RegistrationTest : public ::testing::Test {
- protected:
-  // Each test starts and leaves with an empty registry and no fault set.
-  void SetUp() override { ClearRegistry(); }
-  void TearDown() override { ClearRegistry(); }
-  static void ClearRegistry() {
-    PlatformRegistryFailCall(nullptr, 0, ERROR_SUCCESS);
-    PlatformRegistryClear();
-  }
-};
+using RegistrationTest = mp4test::CleanRegistryTest;
 
 TEST_F(RegistrationTest, SignatureValuesDifferOnlyInThePattern) {
   ASSERT_EQ(RegisterServer(), S_OK);
