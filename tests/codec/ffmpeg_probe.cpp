@@ -54,19 +54,7 @@ uint64_t TimeBaseUnits(const std::string& value) {
 
 }  // namespace
 
-bool RunShell(const std::string& command, std::string* output) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  std::string text;
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, got);
-  const int status = pclose(pipe);
-  if (output) *output = std::move(text);
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool FfprobeInstalled() { return RunShell("command -v ffprobe >/dev/null"); }
+bool FfprobeInstalled() { return ProgramInstalled("ffprobe"); }
 
 bool FfmpegHasEncoder(const std::string& encoder) {
   // Asked once: the list does not change while the tests run.
@@ -115,16 +103,6 @@ bool ProbeStream(const std::string& path, const std::string& selector, ProbedStr
     }
   }
   return stream.timeBase != 0 && !stream.packets.empty();
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-codec-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace mp4test

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "tests/support/box_builder.h"
+#include "tests/support/external_programs.h"
 
 namespace mp4test {
-
-// Runs `command` through the shell; true when it exits with status 0.
-// Its standard output goes to `output` when given.
-bool RunShell(const std::string& command, std::string* output = nullptr);
 
 bool FfprobeInstalled();
 // True when ffmpeg and ffprobe are on PATH and ffmpeg offers `encoder`.
@@ -34,19 +31,5 @@ struct ProbedStream {
 // The stream that `selector` names ("a:0", "v:0"), with every packet's bytes.
 // False when ffprobe fails or its output cannot be read.
 bool ProbeStream(const std::string& path, const std::string& selector, ProbedStream& stream);
-
-// A folder of its own, removed with its files afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  bool Made() const { return !path_.empty(); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace mp4test

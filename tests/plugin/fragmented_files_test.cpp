@@ -16,6 +16,7 @@
 
 #include "platform/oleauto.h"
 #include "tests/plugin/parser_fixture.h"
+#include "tests/support/external_programs.h"
 #include "tests/support/media_files.h"
 
 namespace mp4test {
@@ -26,16 +27,8 @@ using ::testing::IsEmpty;
 
 // The standard output of a shell command; empty when it failed.
 std::string CommandOutput(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return {};
   std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
-}
-
-bool Installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+  return RunShell(command + " 2>/dev/null", &out) ? out : std::string();
 }
 
 // The "key=value|key=value" lines of ffprobe's compact output.
@@ -128,26 +121,24 @@ const Variant kVariants[] = {
 class FragmentedFilesTest : public ParserTest, public ::testing::WithParamInterface<Variant> {
  protected:
   static void SetUpTestSuite() {
-    if (!Installed("ffmpeg") || !Installed("ffprobe")) return;
-    char pattern[] = "/tmp/ostrel-fragments-XXXXXX";
-    if (mkdtemp(pattern)) folder_ = new std::string(pattern);
+    if (!ProgramInstalled("ffmpeg") || !ProgramInstalled("ffprobe")) return;
+    folder_ = new ScratchFolder();
+    if (!folder_->Made()) TearDownTestSuite();
   }
   static void TearDownTestSuite() {
-    if (!folder_) return;
-    std::filesystem::remove_all(*folder_);
     delete folder_;
     folder_ = nullptr;
   }
 
   void SetUp() override {
     if (!folder_) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
-    path_ = *folder_ + "/" + GetParam().name + ".mp4";
+    path_ = folder_->Path(std::string(GetParam().name) + ".mp4");
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 "
         "-c:v libx264 -g 25 -bf 2 -pix_fmt yuv420p -c:a aac -b:a 64k " +
         std::string(GetParam().muxing) + " '" + path_ + "' >/dev/null 2>&1";
-    if (!std::filesystem::exists(path_) && std::system(command.c_str()) != 0) std::filesystem::remove(path_);
+    if (!std::filesystem::exists(path_) && !RunShell(command)) std::filesystem::remove(path_);
     file_ = ReadWholeFile(path_);
     if (file_.empty()) GTEST_SKIP() << "ffmpeg could not make " << path_;
   }
@@ -160,12 +151,12 @@ class FragmentedFilesTest : public ParserTest, public ::testing::WithParamInterf
     return bag->Write(u"Extensions", &value);
   }
 
-  static std::string* folder_;
+  static ScratchFolder* folder_;
   std::string path_;
   Bytes file_;
 };
 
-std::string* FragmentedFilesTest::folder_ = nullptr;
+ScratchFolder* FragmentedFilesTest::folder_ = nullptr;
 
 TEST_P(FragmentedFilesTest, EveryFrameIsThePacketFfprobeReads) {
   ASSERT_EQ(SetExtensions(true), S_OK);

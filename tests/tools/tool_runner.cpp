@@ -70,18 +70,4 @@ RunResult RunTool(const std::vector<std::string>& arguments) {
   return run;
 }
 
-bool ProgramInstalled(const std::string& program) {
-  return RunProgram("sh", {"-c", "command -v " + program + " >/dev/null"}).exitStatus == 0;
-}
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-tools-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 }  // namespace tooltest

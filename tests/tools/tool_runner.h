@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/external_programs.h"
+
 namespace tooltest {
 
 struct RunResult {
@@ -18,7 +20,7 @@ std::string ToolPath();
 RunResult RunTool(const std::vector<std::string>& arguments);
 // Any program, found through PATH.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
-bool ProgramInstalled(const std::string& program);
+using mp4test::ProgramInstalled;
 
 // The examples folder of the source tree.
 std::string ExamplePath(const std::string& name);
@@ -26,17 +28,6 @@ std::string ExamplePath(const std::string& name);
 std::string ReadFileText(const std::string& path);
 void WriteFileText(const std::string& path, const std::string& bytes);
 
-// A folder of its own for one test, removed with everything in it afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using ScratchDir = mp4test::ScratchFolder;
 
 }  // namespace tooltest
