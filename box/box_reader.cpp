@@ -49,6 +49,16 @@ bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type) {
   }
 }
 
+bool CursorHolds(ByteCursor& cursor, uint64_t count) {
+  if (count == 0) return true;
+  const uint64_t back = cursor.Position();
+  if (count - 1 > UINT64_MAX - back) return false;
+  cursor.Seek(back + count - 1);
+  const bool held = cursor.ReadU8() >= 0;
+  cursor.Seek(back);
+  return held;
+}
+
 bool ReadFullBoxHeader(ByteCursor& cursor, uint8_t& version, uint32_t& flags) {
   int32_t byte = cursor.ReadU8();
   if (byte < 0) return false;

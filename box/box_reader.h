@@ -33,6 +33,11 @@ bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type);
 
 bool ReadFullBoxHeader(ByteCursor& cursor, uint8_t& version, uint32_t& flags);
 
+// True when the data holds the next `count` bytes (its last one can be read),
+// so that storage sized from a count in the file is backed by real bytes.
+// The cursor stays where it was.
+bool CursorHolds(ByteCursor& cursor, uint64_t count);
+
 bool ReadEditEntry(ByteCursor& cursor, uint8_t version, uint64_t& segmentDuration, int64_t& mediaTime,
                    uint32_t& rate);
 

@@ -14,7 +14,8 @@ namespace {
 // bound can never be filled by the compressed bytes at hand.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 64;
-constexpr uint32_t kFirstReadBlock = 64 * 1024;
+constexpr uint32_t kFirstReadBlock = 4 * 1024;
+constexpr uint32_t kFirstInflateBlock = 16 * 1024;
 
 // Reads `length` bytes into a new buffer, growing it as the bytes arrive, so a
 // length the data does not back costs at most twice what was really there.
@@ -31,9 +32,12 @@ bool ReadCompressedBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buf
   return true;
 }
 
-// Inflates `input` in one call into `output`, whose length becomes the number
-// of bytes produced. Reports and fails unless the stream ended.
-bool Inflate(ParserState& parser, const ByteBufferRef& input, ByteBufferRef& output) {
+// Inflates `input` into `output`, which may grow to `limit` bytes and whose
+// length becomes the number of bytes produced. The output starts small and
+// doubles while the stream asks for room, so a declared size far above what
+// the stream holds costs nothing; the outcome is that of one call into a
+// buffer of `limit` bytes. Reports and fails unless the stream ended.
+bool Inflate(ParserState& parser, const ByteBufferRef& input, uint32_t limit, ByteBufferRef& output) {
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
@@ -42,9 +46,16 @@ bool Inflate(ParserState& parser, const ByteBufferRef& input, ByteBufferRef& out
   }
   stream.next_in = input.Data();
   stream.avail_in = input.Length();
-  stream.next_out = output.Data();
-  stream.avail_out = output.Capacity();
-  const int result = inflate(&stream, Z_FINISH);
+  int result = Z_BUF_ERROR;
+  uint32_t room = std::min(limit, kFirstInflateBlock);
+  while (output.Reserve(room)) {
+    stream.next_out = output.Data() + stream.total_out;
+    stream.avail_out = room - static_cast<uint32_t>(stream.total_out);
+    result = inflate(&stream, Z_FINISH);
+    // Only a stream that ran out of room may go on, while there is room to give.
+    if (result != Z_BUF_ERROR || stream.avail_out != 0 || room == limit) break;
+    room = static_cast<uint32_t>(std::min<uint64_t>(limit, 2ull * room));
+  }
   const uLong produced = stream.total_out;
   inflateEnd(&stream);
   if (result != Z_STREAM_END) {
@@ -88,8 +99,7 @@ bool ParseCompressedMovieData(ParserState& parser, uint64_t payloadSize, uint32_
   }
   const uint64_t outputSize = std::min<uint64_t>(declaredSize, compressedLength * kMaxInflateRatio + kInflateSlack);
   ByteBufferRef inflated;
-  if (!inflated.Reserve(static_cast<uint32_t>(outputSize))) return false;
-  if (!Inflate(parser, compressed, inflated)) return false;
+  if (!Inflate(parser, compressed, static_cast<uint32_t>(outputSize), inflated)) return false;
   compressed.Reset();
 
   const uint64_t resumeAt = cursor.Position();

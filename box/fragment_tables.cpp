@@ -123,15 +123,6 @@ void AppendSamples(Mp4Track& track, const FragmentRun& run, const TableForms& fo
 
 }  // namespace
 
-bool FileHolds(ParserState& parser, uint64_t end) {
-  if (end == 0) return true;
-  IByteSource* source = parser.cursor.Source();
-  if (!source) return false;
-  uint8_t byte = 0;
-  uint32_t length = 1;
-  return SUCCEEDED(source->ReadAt(end - 1, &byte, &length)) && length == 1;
-}
-
 bool FoldTrackFragment(ParserState& parser, HeldTrack& held, const TrackFragment& fragment) {
   Mp4Track& track = parser.tracks[held.index];
   const bool constantSize = track.sampleCount > 0 && track.sampleSizes.size() != track.sampleCount;
@@ -142,7 +133,7 @@ bool FoldTrackFragment(ParserState& parser, HeldTrack& held, const TrackFragment
   // file: the movie's samples of constant size have to lie in it.
   const bool widens = needs.newSize || (needs.nonSync && track.syncSamples.empty());
   if (constantSize && widens &&
-      !FileHolds(parser, uint64_t{track.sampleCount} * std::max<uint64_t>(track.SampleSize(0), 1)))
+      !parser.SourceHolds(uint64_t{track.sampleCount} * std::max<uint64_t>(track.SampleSize(0), 1)))
     return false;
 
   ApplyDecodeTime(track, held, fragment);

@@ -46,10 +46,6 @@ struct TrackFragment {
   std::vector<FragmentRun> runs;
 };
 
-// True when the source holds the byte before absolute position `end` (a read
-// of that one byte), so that everything before it lies in the file.
-bool FileHolds(ParserState& parser, uint64_t end);
-
 // Appends the fragment's samples to the held track: one chunk per run, the
 // sizes, the time and composition offset runs and the sync samples. False,
 // with nothing changed, when the tables cannot take them.

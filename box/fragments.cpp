@@ -249,7 +249,7 @@ void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
       parser.ReportError(kInvalidFragment);
       continue;
     }
-    if (largestEnd > UINT64_MAX - parser.startOffset || !FileHolds(parser, parser.startOffset + largestEnd)) {
+    if (largestEnd > UINT64_MAX - parser.startOffset || !parser.SourceHolds(parser.startOffset + largestEnd)) {
       parser.ReportError(kFragmentOutsideFile);
       continue;
     }

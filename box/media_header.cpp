@@ -83,6 +83,8 @@ bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd) {
   uint64_t rest = boxEnd > position ? boxEnd - position : 0;
   if (rest > kMaxHandlerName) rest = 0;
   const uint32_t length = static_cast<uint32_t>(rest);
+  // A name the file does not hold fails like its read would, before any storage is sized.
+  if (!CursorHolds(cursor, length)) return false;
   SharedBytesRef name = SharedBytesRef::Adopt(SharedBytesCreate(length + 1));
   if (!name.Get()) return false;
   uint8_t* bytes = name.MutableData();

@@ -5,6 +5,30 @@
 #include "host/host_interfaces.h"
 #include "platform/oleauto.h"
 
+bool ParserState::SourceHolds(uint64_t end) {
+  if (end == 0) return true;
+  // Parsers driven without Open have only the cursor's source.
+  IByteSource* file = source ? source : cursor.Source();
+  if (!file) return false;
+  uint8_t byte = 0;
+  uint32_t length = 1;
+  return SUCCEEDED(file->ReadAt(end - 1, &byte, &length)) && length == 1;
+}
+
+uint64_t ParserState::SourceEnd(uint64_t limit) {
+  if (!source && !cursor.Source()) return limit;  // nothing to measure
+  if (SourceHolds(limit)) return limit;
+  uint64_t held = 0;  // SourceHolds(held) is true, SourceHolds(limit) false
+  while (limit - held > 1) {
+    const uint64_t middle = held + (limit - held) / 2;
+    if (SourceHolds(middle))
+      held = middle;
+    else
+      limit = middle;
+  }
+  return held;
+}
+
 void ParserState::ReportError(const char* message) {
   if (!errorSink) return;
   static const char kPrefix[] = "MP4: ";

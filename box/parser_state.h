@@ -12,6 +12,7 @@
 #include "box/mp4_track.h"
 #include "box/shared_bytes.h"
 
+struct IByteSource;
 struct IErrorSink;
 
 struct RedirectEntry {
@@ -48,6 +49,9 @@ struct HeldTrack {
 struct ParserState {
   ByteCursor cursor;
   IErrorSink* errorSink = nullptr;  // valid only while Open runs
+  // The host's byte source from the start of Open (not counted): the file
+  // itself, also while the cursor reads inflated movie headers.
+  IByteSource* source = nullptr;
   bool avoidSeeks = false;
   bool extensions = false;  // the opt-in behaviour beyond the base system
   uint64_t duration = 0;    // nanoseconds
@@ -64,4 +68,11 @@ struct ParserState {
 
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);
+
+  // True when the source holds the byte before absolute position `end` (a
+  // one-byte read), so that everything before it lies in the file.
+  bool SourceHolds(uint64_t end);
+  // The end of the source's data when it ends before `limit`, else `limit`
+  // (also without any source): found by halving, a few one-byte reads.
+  uint64_t SourceEnd(uint64_t limit);
 };

@@ -22,17 +22,6 @@ uint64_t BytesLeft(const ByteCursor& cursor, uint64_t boxEnd) {
   return boxEnd > cursor.Position() ? boxEnd - cursor.Position() : 0;
 }
 
-// True when the data holds the next `bytes` bytes: its last one can be read.
-// The cursor stays where it was.
-bool DataHolds(ByteCursor& cursor, uint64_t bytes) {
-  if (bytes == 0) return true;
-  const uint64_t back = cursor.Position();
-  cursor.Seek(back + bytes - 1);
-  const bool held = cursor.ReadU8() >= 0;
-  cursor.Seek(back);
-  return held;
-}
-
 // Reads `count` entries of `entryBytes` bytes each with read(entry). A count
 // the rest of the box cannot hold is refused before anything is read. Once
 // the file is seen to hold every entry, the table is sized once.
@@ -40,7 +29,7 @@ template <typename Entry, typename Read>
 bool ReadTable(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, uint32_t entryBytes, std::vector<Entry>& table,
                Read read) {
   if (count > BytesLeft(cursor, boxEnd) / entryBytes) return false;
-  if (DataHolds(cursor, uint64_t{count} * entryBytes)) table.reserve(table.size() + count);
+  if (CursorHolds(cursor, uint64_t{count} * entryBytes)) table.reserve(table.size() + count);
   for (uint32_t i = 0; i < count; ++i) {
     Entry entry{};
     if (!read(entry)) return false;

@@ -41,6 +41,31 @@ int64_t RescaleOffset(int64_t offset, uint64_t from, uint64_t to) {
   return static_cast<int64_t>(scaled);
 }
 
+// Where a chunk's frames would end in the source, saturating.
+uint64_t ChunkEnd(const ParserState& parser, const ChunkEntry& chunk, uint64_t bytesPerFrame) {
+  const uint64_t start = chunk.offset > UINT64_MAX - parser.startOffset ? UINT64_MAX : parser.startOffset + chunk.offset;
+  const uint64_t bytes = uint64_t{chunk.samples} * bytesPerFrame;  // below 2^64: both factors are 32-bit
+  return bytes > UINT64_MAX - start ? UINT64_MAX : start + bytes;
+}
+
+// Cuts every chunk to the frames that lie in the file. Blocks past the end of
+// the data could never be read, and a chunk table claiming far more frames
+// than a small file holds must not size a huge block table.
+void KeepFramesInFile(ParserState& parser, Mp4Track& track, uint64_t bytesPerFrame) {
+  uint64_t largestEnd = 0;
+  for (const ChunkEntry& chunk : track.chunks) {
+    const uint64_t end = ChunkEnd(parser, chunk, bytesPerFrame);
+    if (end > largestEnd) largestEnd = end;
+  }
+  const uint64_t fileEnd = parser.SourceEnd(largestEnd);
+  if (fileEnd == largestEnd) return;
+  for (ChunkEntry& chunk : track.chunks) {
+    if (ChunkEnd(parser, chunk, bytesPerFrame) <= fileEnd) continue;
+    const uint64_t start = ChunkEnd(parser, ChunkEntry{chunk.offset, 0, 0}, bytesPerFrame);
+    chunk.samples = start >= fileEnd ? 0 : static_cast<uint32_t>((fileEnd - start) / bytesPerFrame);
+  }
+}
+
 }  // namespace
 
 TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& scratch) {
@@ -58,7 +83,7 @@ TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& sc
   return TrackOutcome::Kept;
 }
 
-TrackOutcome RegroupUncompressedAudio(ParserState&, Mp4Track& track, TrackScratch& scratch) {
+TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
   if (!IsUncompressedAudio(track.codecTag)) return TrackOutcome::Kept;
   const uint32_t rate = track.sampleRateHz;
   const uint64_t bytesPerFrame = BytesPerFrame(track, scratch);
@@ -66,8 +91,9 @@ TrackOutcome RegroupUncompressedAudio(ParserState&, Mp4Track& track, TrackScratc
   // block would not fit a 32-bit sample size cannot be described.
   if (rate == 0 || bytesPerFrame == 0 || bytesPerFrame * kFramesPerBlock > UINT32_MAX) return TrackOutcome::Dropped;
 
-  // Frames are bounded by the sample count, which bounds the blocks cut
-  // from them whatever the chunks claim.
+  // Frames are bounded by the sample count and by the file, which bound the
+  // blocks cut from them whatever the chunks claim.
+  KeepFramesInFile(parser, track, bytesPerFrame);
   track.sampleSizes.clear();
   track.timeToSample.clear();
   uint64_t framesLeft = track.sampleCount;

@@ -35,12 +35,7 @@ bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, ui
 bool PayloadInFile(ByteCursor& cursor, uint64_t count) {
   // Smaller payloads cost nothing to size; the copy finds a short file itself.
   constexpr uint64_t kCheckedAbove = 1 << 16;
-  if (count <= kCheckedAbove) return true;
-  const uint64_t start = cursor.Position();
-  cursor.Seek(start + count - 1);
-  const bool present = cursor.ReadU8() >= 0;
-  cursor.Seek(start);
-  return present;
+  return count <= kCheckedAbove || CursorHolds(cursor, count);
 }
 
 TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize,

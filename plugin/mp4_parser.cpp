@@ -82,6 +82,7 @@ HRESULT Mp4Parser::OpenLocked(IByteSource* source, uint64_t startOffset, IErrorS
                               IFrameAllocator* allocator) {
   Assign(allocator_, allocator);
   if (!state_.cursor.AttachSource(source)) return E_OUTOFMEMORY;
+  state_.source = source;
   state_.cursor.Seek(startOffset);
   state_.startOffset = state_.readAheadEnd = state_.scanPosition = startOffset;
   state_.errorSink = errorSink;
@@ -97,6 +98,7 @@ HRESULT Mp4Parser::OpenLocked(IByteSource* source, uint64_t startOffset, IErrorS
 void Mp4Parser::FailOpen() {
   Assign(allocator_, static_cast<IFrameAllocator*>(nullptr));
   state_.cursor.AttachSource(nullptr);
+  state_.source = nullptr;
   state_.errorSink = nullptr;
   // What the movie parser appended before it failed must not outlive the
   // attempt: nothing could walk it, and a later Open starts clean.

@@ -71,6 +71,9 @@ class EntryTest : public ::testing::Test {
   void Load(const Bytes& entry, const Bytes& after = {});
   // A fresh track and a source over `file`, the cursor at its start.
   void Attach(const Bytes& file);
+  // The same for a file of one movie box followed by room (zeros) for the
+  // media its tables point at, which must lie in the file.
+  void AttachMovie(const Bytes& moov) { Attach(Cat({moov, Zeros(1 << 20)})); }
   TrackOutcome ParseVideo() { return ParseVideoEntry(parser, track, scratch, bounds); }
   TrackOutcome ParseAudio() { return ParseAudioEntry(parser, track, scratch, bounds); }
   std::vector<std::string> Messages() const { return sink_->Messages(); }

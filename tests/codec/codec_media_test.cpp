@@ -187,8 +187,10 @@ TEST(CodecMedia, UncompressedAudioComesInBlocks) {
   const Case cases[] = {
       {"pcm_raw_u8_mono__surge-1-8-raw.mov", FourCC("raw "), 1, 578298, 44100},
       {"pcm_ulaw_mono__surge-1-16-B-ulaw.mov", FourCC("ulaw"), 1, 578298, 44100},
+      // Cut inside its media data: of the 420105 frames its tables claim, the
+      // track keeps the 49609 that the file holds.
       {"cinepak_cvid_pal8_ctab__raw_pcm__TRUNCATED_mdat__catfight-cvid-pal8-partial.mov", FourCC("raw "), 1,
-       420105, 11025},
+       49609, 11025},
       {"pcm_sowt_sounddesc_v1__prores4444_ap4h__tmcd__prores4444_with_transparency.mov", FourCC("sowt"), 4, 1920,
        48000},
   };

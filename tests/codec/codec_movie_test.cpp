@@ -55,7 +55,7 @@ class CodecMovieTest : public EntryTest {
  protected:
   // Parses `moov`, a whole file of one movie box.
   bool Parse(const Bytes& moov) {
-    Attach(moov);
+    AttachMovie(moov);
     BoxHeader header;
     if (!ReadBoxHeader(parser.cursor, header)) return false;
     return ParseMovie(parser, header.payloadSize);

@@ -181,7 +181,7 @@ Bytes Trak(std::string_view handler, const Bytes& entry) {
 class ExtensionsSettingMovieTest : public EntryTest {
  protected:
   std::vector<uint32_t> ParsedTags(const Bytes& moov, bool extensions) {
-    Attach(moov);
+    AttachMovie(moov);
     parser.tracks.Clear();
     parser.extensions = extensions;
     BoxHeader header;

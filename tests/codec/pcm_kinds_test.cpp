@@ -106,6 +106,8 @@ class PcmKindsTest : public EntryTest {
       track.sampleCount += n;
     }
     track.timeToSample = {TimeRun{track.sampleCount, 1}};
+    // The blocks come from the tables alone: no file to hold the chunks' data.
+    parser.cursor.AttachSource(nullptr);
     return RegroupUncompressedAudio(parser, track, scratch);
   }
 };

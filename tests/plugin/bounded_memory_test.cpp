@@ -31,7 +31,6 @@ struct MemoryCase {
   HRESULT open;                      // what Open must return
   const char* message = nullptr;     // the only message reported, or null for none
   HRESULT frameEnd = S_FALSE;        // what ends the frames
-  const char* knownFault = nullptr;  // set while the fault it names is open
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -118,18 +117,15 @@ std::vector<MemoryCase> Cases() {
       {"constant_stsz", WithTrack(HugeConstantSizes("vide", {}, 16)), S_OK, nullptr, E_FAIL},
       {"stts_run", WithTable(&TinyTrack::stts, TableBox("stts", 1, Cat({U32(kHuge), U32(kHuge)}))), S_OK},
       {"ctts_run", WithSampleTableBox(TableBox("ctts", 1, Cat({U32(kHuge), U32(kHuge)}))), S_OK},
+      // PCM blocks are cut only from the frames the file holds.
       {"pcm_blocks", WithTrack(HugeConstantSizes("soun", SoundSampleEntry("raw ", 1, 16, 8000), 2)), S_OK, nullptr,
-       E_OUTOFMEMORY,
-       "codec/audio_regroup.cpp: PCM blocks are cut from the sample count alone, so 2^32 - 1 constant-size "
-       "samples in one chunk make 524288 blocks (12 bytes of tables each) from a 600-byte file"},
+       S_FALSE},
       // The other boxes of a track.
       {"dref", WithTable(&TinyTrack::dataReferences, TableBox("dref", kHuge, FullBox("url ", 0, 1, Bytes{}))), E_FAIL},
       {"dref_empty_entries",
        WithTable(&TinyTrack::dataReferences, TableBox("dref", kHuge, Cat({RawBox(0, "url "), RawBox(0, "url ")}))),
        E_FAIL},
-      {"hdlr_64k", WithTable(&TinyTrack::handlerBox, Handler(0xFFF0)), E_FAIL, nullptr, S_FALSE,
-       "box/media_header.cpp: the handler name is allocated at the size the box claims (up to 64 KiB) before "
-       "any of its bytes are known to be in the file"},
+      {"hdlr_64k", WithTable(&TinyTrack::handlerBox, Handler(0xFFF0)), E_FAIL, nullptr, S_FALSE},
       {"hdlr_2g", WithTable(&TinyTrack::handlerBox, Handler(0x7FFFFFF0)), E_FAIL, kNoTracks},
       {"elst", WithTrackBox(Box("edts", {TableBox("elst", kHuge, Zeros(12))})), S_OK},
       {"stsd_text_entries", TextWithEntries(kHuge), E_FAIL, kNoTracks},
@@ -141,12 +137,8 @@ std::vector<MemoryCase> Cases() {
       {"chpl", WithMovieBoxes(chapters), E_FAIL},
       {"rdrf", WithMovieBoxes(redirect), E_FAIL},
       {"cmvd_declared_size", WithMovieBoxes(CompressedMovie(TinyMovieBox(TinyMovie{}), kHuge), false), S_OK, nullptr,
-       S_FALSE,
-       "box/compressed_movie.cpp: the inflation buffer is reserved at min(declared size, 1032 x compressed "
-       "length), some 240 KiB for a 470-byte file, instead of growing with what inflates"},
-      {"cmvd_length", WithMovieBoxes(cmvdLength, false), E_FAIL, nullptr, S_FALSE,
-       "box/compressed_movie.cpp: the compressed bytes are read into a first block of 64 KiB whatever the "
-       "file holds, when the cmvd box claims more"},
+       S_FALSE},
+      {"cmvd_length", WithMovieBoxes(cmvdLength, false), E_FAIL, nullptr, S_FALSE},
       // Timed text: the font table of the entry, and the modifier boxes of a
       // sample, which only frame reading converts.
       {"ftab_fonts", TextWithFonts(Cat({U16(0xFFFF), U16(1), PString("Serif")})), E_FAIL, kNoTracks},
@@ -165,7 +157,6 @@ class BoundedMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(BoundedMemory, EndsCleanlyWithinASmallMultipleOfTheFile) {
   const MemoryCase& c = GetParam();
-  if (c.knownFault) GTEST_SKIP() << c.knownFault;
   const Bytes& file = c.file;
   WalkOptions options;
   options.frameBudget = static_cast<uint32_t>(16 * file.size());
