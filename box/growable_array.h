@@ -17,10 +17,7 @@ class GrowableArray {
   explicit GrowableArray(uint32_t step) : step_(step) {}
   GrowableArray(const GrowableArray&) = delete;
   GrowableArray& operator=(const GrowableArray&) = delete;
-  ~GrowableArray() {
-    Clear();
-    std::free(items_);
-  }
+  ~GrowableArray() { Clear(); }
 
   uint64_t Count() const { return count_; }
   uint64_t Capacity() const { return capacity_; }
@@ -65,8 +62,13 @@ class GrowableArray {
     return true;
   }
 
+  // Destroys every record and releases the storage, so that an empty array
+  // reads as {null, 0, 0} in place.
   void Clear() {
     while (count_) RemoveLast();
+    std::free(items_);
+    items_ = nullptr;
+    capacity_ = 0;
   }
 
  private:

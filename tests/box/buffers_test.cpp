@@ -203,6 +203,12 @@ TEST(GrowableArray, LayoutIsTheOneHostsRead) {
   EXPECT_EQ(host->capacity, 7u);
   EXPECT_EQ(host->step, 7u);
   EXPECT_EQ(host->items[1].start, 43u);
+
+  // Emptied, it reads as an empty array again: no items pointer.
+  array.Clear();
+  EXPECT_EQ(host->items, nullptr);
+  EXPECT_EQ(host->count, 0u);
+  EXPECT_EQ(host->capacity, 0u);
 }
 
 }  // namespace
