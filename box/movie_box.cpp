@@ -69,12 +69,14 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmente
 }  // namespace
 
 bool ParseMovie(ParserState& parser, uint64_t payloadSize) {
+  // Nothing of an empty list has been finished (a later Open after a failed one).
+  if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
   const bool fragmented = MovieHasExtends(parser, payloadSize);
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {
     if (!ParseMovieChild(parser, child, fragmented)) return false;
   }
-  FinishTimedTextTracks(parser);
+  FinishAddedTimedTextTracks(parser);
   return true;
 }

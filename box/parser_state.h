@@ -46,6 +46,15 @@ struct HeldTrack {
   uint64_t decodeStart = 0;  // decode time of the first sample, media units
 };
 
+// How far the movie walks have given the timed-text tracks their script
+// headers: the first `tracks` tracks are done, sized by the video track at
+// index `video` (kNoTrack when none of them is a video track).
+struct TimedTextProgress {
+  static constexpr uint64_t kNoTrack = UINT64_MAX;
+  uint64_t tracks = 0;
+  uint64_t video = kNoTrack;
+};
+
 struct ParserState {
   ByteCursor cursor;
   IErrorSink* errorSink = nullptr;  // valid only while Open runs
@@ -65,6 +74,7 @@ struct ParserState {
   // Fragmented movies, with the extensions on; empty outside Open's scan.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
+  TimedTextProgress timedTextProgress;
 
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);

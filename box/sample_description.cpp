@@ -15,7 +15,7 @@ TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch
     case FourCC("vide"):
       return ParseVideoEntry(parser, track, scratch, entry);
     case FourCC("subp"):
-      return ReadSubtitleEntry(parser, track);
+      return ReadSubtitleEntry(parser, track, entry.end);
     default:
       // Hint, timecode, metadata and other tracks carry nothing to play.
       return TrackOutcome::Dropped;

@@ -10,4 +10,10 @@ TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScr
                                   uint32_t entryCount);
 bool ReadStyleRecord(ParserState& parser, StyleRecord& style);
 std::u16string MapFontName(const std::u16string& name);
+// Gives every timed-text track its play resolution and script header, from
+// the whole track list.
 void FinishTimedTextTracks(ParserState& parser);
+// The same result for a track list that has only grown since the last pass:
+// the headers already given are redone only when a first video track appears,
+// so that a file of many movie boxes is finished in linear time.
+void FinishAddedTimedTextTracks(ParserState& parser);

@@ -3,5 +3,6 @@
 
 #include "box/parser_state.h"
 
-TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track);
+// `entryEnd` is the end of the sample entry, which the "esds" is read within.
+TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, uint64_t entryEnd = UINT64_MAX);
 TrackOutcome BuildVobSubHeader(ParserState& parser, Mp4Track& track);
