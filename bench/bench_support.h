@@ -38,7 +38,7 @@ class MemorySource final : public IByteSource {
   const Bytes& bytes_;
 };
 
-class ReusedFrame final : public IHostFrame {
+class ReusedFrame final : public HostFrameBase {
  public:
   void Prepare(uint32_t size) {
     if (storage_.size() < size) storage_.resize(size);
@@ -56,22 +56,6 @@ class ReusedFrame final : public IHostFrame {
   HRESULT SetSyncPoint(int32_t) override { return S_OK; }
   HRESULT SetHeader(uint32_t, const FrameHeader*) override { return S_OK; }
   HRESULT SetTrackIndex(uint32_t) override { return S_OK; }
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
-  HRESULT Reserved6() override { return E_NOTIMPL; }
-  HRESULT Reserved7() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
-  HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT Reserved12() override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
-  HRESULT Reserved14() override { return E_NOTIMPL; }
-  HRESULT Reserved15() override { return E_NOTIMPL; }
-  HRESULT Reserved16() override { return E_NOTIMPL; }
-  HRESULT Reserved17() override { return E_NOTIMPL; }
-  HRESULT Reserved18() override { return E_NOTIMPL; }
-  HRESULT Reserved19() override { return E_NOTIMPL; }
-  HRESULT Reserved21() override { return E_NOTIMPL; }
 
  private:
   std::vector<uint8_t> storage_;

@@ -55,6 +55,27 @@ struct IHostFrame : IUnknown {
   virtual HRESULT SetTrackIndex(uint32_t index) = 0;  // slot 22
 };
 
+// A host frame whose unlisted slots answer E_NOTIMPL: what a host's own frame
+// object builds on.
+struct HostFrameBase : IHostFrame {
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT Reserved7() override { return E_NOTIMPL; }
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT Reserved10() override { return E_NOTIMPL; }
+  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT Reserved12() override { return E_NOTIMPL; }
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT Reserved14() override { return E_NOTIMPL; }
+  HRESULT Reserved15() override { return E_NOTIMPL; }
+  HRESULT Reserved16() override { return E_NOTIMPL; }
+  HRESULT Reserved17() override { return E_NOTIMPL; }
+  HRESULT Reserved18() override { return E_NOTIMPL; }
+  HRESULT Reserved19() override { return E_NOTIMPL; }
+  HRESULT Reserved21() override { return E_NOTIMPL; }
+};
+
 struct IFrameAllocator : IUnknown {
   // slot 3. The out frame carries one reference.
   virtual HRESULT Allocate(uintptr_t context, uint32_t size, IHostFrame** frame) = 0;

@@ -9,7 +9,7 @@
 #include "platform/com_object.h"
 #include "tools/com_ptr.h"
 
-class HostFrame final : public IHostFrame, public ComObjectRoot {
+class HostFrame final : public HostFrameBase, public ComObjectRoot {
  public:
   // The host frame behind a frame that ReadFrame handed back: the parser
   // hands out only frames of the host's allocator.
@@ -31,22 +31,6 @@ class HostFrame final : public IHostFrame, public ComObjectRoot {
   HRESULT SetSyncPoint(int32_t value) override;
   HRESULT SetHeader(uint32_t length, const FrameHeader* header) override;
   HRESULT SetTrackIndex(uint32_t index) override;
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
-  HRESULT Reserved6() override { return E_NOTIMPL; }
-  HRESULT Reserved7() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
-  HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT Reserved12() override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
-  HRESULT Reserved14() override { return E_NOTIMPL; }
-  HRESULT Reserved15() override { return E_NOTIMPL; }
-  HRESULT Reserved16() override { return E_NOTIMPL; }
-  HRESULT Reserved17() override { return E_NOTIMPL; }
-  HRESULT Reserved18() override { return E_NOTIMPL; }
-  HRESULT Reserved19() override { return E_NOTIMPL; }
-  HRESULT Reserved21() override { return E_NOTIMPL; }
 
  private:
   HostFrame(std::unique_ptr<uint8_t[]> data, uint32_t size) : data_(std::move(data)), size_(size) {}

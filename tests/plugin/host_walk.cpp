@@ -67,13 +67,8 @@ class SpanByteSource final : public HostObject<IByteSource, &IID_IByteSource> {
   const Bytes& bytes_;
 };
 
-#define OSTREL_UNUSED_SLOTS(X) \
-  X(4) X(5) X(6) X(7) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(21)
-#define OSTREL_UNUSED_SLOT(n) \
-  HRESULT Reserved##n() override { return E_NOTIMPL; }
-
 // A frame of plain storage that keeps its header for the checks.
-class PlainFrame final : public HostObject<IHostFrame, &IID_IHostFrame> {
+class PlainFrame final : public HostObject<HostFrameBase, &IID_IHostFrame> {
  public:
   explicit PlainFrame(uint32_t size) : size_(size), storage_(size ? size : 1) {}
   uint32_t Size() const { return size_; }
@@ -91,7 +86,6 @@ class PlainFrame final : public HostObject<IHostFrame, &IID_IHostFrame> {
     return S_OK;
   }
   HRESULT SetTrackIndex(uint32_t) override { return S_OK; }
-  OSTREL_UNUSED_SLOTS(OSTREL_UNUSED_SLOT)
 
  private:
   const uint32_t size_;
