@@ -45,19 +45,6 @@ bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& s
     parser.ReportError("invalid first_chunk in stsc.");
     return false;
   }
-  // Runs in increasing order, as files store them, cannot overlap.
-  bool increasing = true;
-  for (size_t r = 1; r < runs.size() && increasing; ++r) increasing = runs[r].firstChunk > runs[r - 1].firstChunk;
-  if (increasing) {
-    for (size_t r = 0; r < runs.size(); ++r) {
-      const uint64_t to = r + 1 < runs.size() ? runs[r + 1].firstChunk : chunkCount + 1;
-      for (uint64_t chunk = runs[r].firstChunk; chunk < to; ++chunk) {
-        track.chunks[chunk - 1].samples = runs[r].samplesPerChunk;
-        track.chunks[chunk - 1].descriptionIndex = runs[r].descriptionIndex;
-      }
-    }
-    return true;
-  }
   // Run r covers its first chunk up to the next run's first chunk (the last
   // run: up to the last chunk), and a later run wins where ranges overlap.
   // Going from the last run back and giving each chunk its values once keeps
