@@ -10,12 +10,21 @@
 
 namespace {
 
-// A title in the system ANSI code page as UTF-8; null when storage fails.
+// The code page a stored title is read in. Muxers write UTF-8 titles, and
+// reading those through a single-byte ANSI code page garbles every non-ASCII
+// character, so well-formed UTF-8 is taken as UTF-8; anything else is from a
+// file written in the system's ANSI code page.
+UINT TitleCodePage(const char* title, int length) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, title, length, nullptr, 0) > 0 ? CP_UTF8 : CP_ACP;
+}
+
+// A stored title as UTF-8; null when storage fails.
 SharedBytesRef ConvertTitle(const char* title, int length) {
   if (length == 0) return SharedBytesRef::Adopt(SharedBytesCreate(0));
-  const int wideLength = MultiByteToWideChar(CP_ACP, 0, title, length, nullptr, 0);
+  const UINT codePage = TitleCodePage(title, length);
+  const int wideLength = MultiByteToWideChar(codePage, 0, title, length, nullptr, 0);
   std::vector<WCHAR> wide(static_cast<size_t>(wideLength > 0 ? wideLength : 0));
-  const int converted = MultiByteToWideChar(CP_ACP, 0, title, length, wide.data(), wideLength);
+  const int converted = MultiByteToWideChar(codePage, 0, title, length, wide.data(), wideLength);
   const uint32_t wideCount = converted > 0 ? static_cast<uint32_t>(converted) : 0;
   const uint32_t utf8Length = Utf16ToUtf8(wide.data(), wideCount, nullptr, 0);
   SharedBytesRef utf8 = SharedBytesRef::Adopt(SharedBytesCreate(utf8Length));

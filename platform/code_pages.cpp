@@ -57,7 +57,7 @@ bool ValidLengths(const void* source, int sourceLength, const void* destination,
 
 }  // namespace
 
-PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, const char* source, int sourceLength,
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sourceLength,
                                      WCHAR* destination, int destinationLength) {
   const UINT resolved = ResolveCodePage(codePage);
   if (!resolved || !ValidLengths(source, sourceLength, destination, destinationLength))
@@ -65,6 +65,9 @@ PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, const char*
   const auto* bytes = reinterpret_cast<const uint8_t*>(source);
   // -1: the text is zero-terminated and the terminator is converted too.
   const size_t length = sourceLength == -1 ? std::strlen(source) + 1 : static_cast<size_t>(sourceLength);
+  // Every byte means a character in Windows-1252, so only UTF-8 can be ill-formed.
+  if ((flags & MB_ERR_INVALID_CHARS) && resolved == CP_UTF8 && !utf::IsWellFormedUtf8(bytes, length))
+    return Fail(ERROR_NO_UNICODE_TRANSLATION);
   const size_t capacity = static_cast<size_t>(destinationLength);
   const size_t needed =
       resolved == CP_UTF8

@@ -13,6 +13,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 struct Decoded {
   char32_t codePoint;
   size_t length;  // units consumed, at least 1
+  bool wellFormed = true;  // false for the U+FFFD that stands for ill-formed input
 };
 
 // Decodes the code point at the start of [text, text + available), available > 0.
@@ -37,13 +38,13 @@ inline Decoded DecodeUtf8(const uint8_t* text, size_t available) {
     if (lead == 0xF0) secondLow = 0x90;
     if (lead == 0xF4) secondHigh = 0x8F;
   } else {
-    return {kReplacement, 1};
+    return {kReplacement, 1, false};
   }
   for (size_t i = 1; i < length; ++i) {
-    if (i >= available) return {kReplacement, i};
+    if (i >= available) return {kReplacement, i, false};
     const uint8_t low = i == 1 ? secondLow : 0x80;
     const uint8_t high = i == 1 ? secondHigh : 0xBF;
-    if (text[i] < low || text[i] > high) return {kReplacement, i};
+    if (text[i] < low || text[i] > high) return {kReplacement, i, false};
     value = (value << 6) | (text[i] & 0x3F);
   }
   return {value, length};
@@ -58,7 +59,7 @@ inline Decoded DecodeUtf16(const char16_t* text, size_t available) {
   const char32_t unit = text[0];
   if (IsHighSurrogate(unit) && available > 1 && IsLowSurrogate(text[1]))
     return {0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00), 2};
-  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) return {kReplacement, 1};
+  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) return {kReplacement, 1, false};
   return {unit, 1};
 }
 
@@ -96,6 +97,16 @@ inline size_t EncodeUtf16(char32_t codePoint, char16_t out[2]) {
   out[0] = static_cast<char16_t>(0xD800 + (offset >> 10));
   out[1] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
   return 2;
+}
+
+// True when [text, text + length) is well-formed UTF-8.
+inline bool IsWellFormedUtf8(const uint8_t* text, size_t length) {
+  for (size_t position = 0; position < length;) {
+    const Decoded decoded = DecodeUtf8(text + position, length - position);
+    if (!decoded.wellFormed) return false;
+    position += decoded.length;
+  }
+  return true;
 }
 
 // Converts source code point by code point: decode(units, available) gives a

@@ -30,6 +30,8 @@ constexpr UINT CP_ACP = 0;
 constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_UTF8 = 65001;
 constexpr UINT CP_WINDOWS_1252 = 1252;
+// MultiByteToWideChar: fail with ERROR_NO_UNICODE_TRANSLATION on ill-formed UTF-8.
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 
 PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int sourceLength,
                                      WCHAR* destination, int destinationLength);
@@ -67,6 +69,7 @@ constexpr LSTATUS ERROR_OUTOFMEMORY = 14;
 constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
 constexpr LSTATUS ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr LSTATUS ERROR_MORE_DATA = 234;
+constexpr LSTATUS ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
 constexpr LSTATUS ERROR_KEY_DELETED = 1018;
 

@@ -7,6 +7,7 @@
 #include "platform/oleauto.h"
 #include "platform/win32.h"
 #include "tests/box/movie_parse.h"
+#include "tests/support/system_code_page.h"
 
 namespace mp4test {
 namespace {
@@ -49,20 +50,37 @@ TEST(ChapterListTest, NoChaptersAndEmptyTitles) {
   EXPECT_EQ(untitled.parser.chapters[0].title.Length(), 0u);
 }
 
-TEST(ChapterListTest, TitlesComeFromTheAnsiCodePage) {
-  const Bytes cafe1252 = {0x43, 0x61, 0x66, 0xE9};
-  ASSERT_TRUE(PlatformSetSystemCodePage(1252));
-  MovieParser western(Box("udta", {ChapterList(1, Chapter(0, cafe1252))}));
-  EXPECT_TRUE(ParseUserDataBox(western));
-  PlatformSetSystemCodePage(CP_UTF8);
-  ASSERT_EQ(western.parser.chapters.Count(), 1u);
-  EXPECT_EQ(AsString(western.parser.chapters[0].title), "Caf\xC3\xA9");
-
-  // The default system code page is UTF-8.
-  MovieParser utf8(Box("udta", {ChapterList(1, Chapter(0, Text("Caf\xC3\xA9")))}));
-  EXPECT_TRUE(ParseUserDataBox(utf8));
-  ASSERT_EQ(utf8.parser.chapters.Count(), 1u);
-  EXPECT_EQ(AsString(utf8.parser.chapters[0].title), "Caf\xC3\xA9");
+// A title that is well-formed UTF-8 is UTF-8 whatever the system code page;
+// any other title is read in the system ANSI code page.
+TEST(ChapterListTest, TitlesAreUtf8WhenWellFormedElseTheAnsiCodePage) {
+  struct Case {
+    const char* what;
+    Bytes stored;
+    std::string under1252;
+    std::string underUtf8;
+  } cases[] = {
+      {"UTF-8", {0x43, 0x61, 0x66, 0xC3, 0xA9}, "Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"UTF-8 Cyrillic", Text("\xD0\x9F\xD1\x80\xD0\xB8"), "\xD0\x9F\xD1\x80\xD0\xB8",
+       "\xD0\x9F\xD1\x80\xD0\xB8"},
+      {"Windows-1252", {0x43, 0x61, 0x66, 0xE9}, "Caf\xC3\xA9", "Caf\xEF\xBF\xBD"},
+      {"ASCII", Text("Intro"), "Intro", "Intro"},
+      // 0x81 is undefined in Windows-1252 (it maps to the C1 control) and a
+      // lone 0xC3 is not UTF-8.
+      {"neither", {0x81, 0xC3}, "\xC2\x81\xC3\x83", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // An encoded surrogate is not well-formed UTF-8.
+      {"surrogate", {0xED, 0xA0, 0x80}, "\xC3\xAD\xC2\xA0\xE2\x82\xAC",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const UINT codePage : SystemCodePagesUnderTest()) {
+    const SystemCodePage system(codePage);
+    for (const Case& c : cases) {
+      MovieParser movie(Box("udta", {ChapterList(1, Chapter(0, c.stored))}));
+      EXPECT_TRUE(ParseUserDataBox(movie));
+      ASSERT_EQ(movie.parser.chapters.Count(), 1u);
+      EXPECT_EQ(AsString(movie.parser.chapters[0].title), codePage == CP_UTF8 ? c.underUtf8 : c.under1252)
+          << c.what << " under " << codePage;
+    }
+  }
 }
 
 TEST(ChapterListTest, EntriesAreReadByCountAndTruncationFails) {

@@ -103,6 +103,27 @@ TEST_F(CodePageTest, MinusOneLengthIncludesTheTerminator) {
   EXPECT_EQ(std::string(narrow, 5), std::string("ab\xC3\xA9\0", 5));
 }
 
+// MB_ERR_INVALID_CHARS turns ill-formed UTF-8 into a failure instead of U+FFFD.
+TEST_F(CodePageTest, InvalidCharsFlagRefusesIllFormedUtf8) {
+  const struct {
+    std::string text;
+    int result;
+  } cases[] = {
+      {"Caf\xC3\xA9", 4},      {"\xEF\xBF\xBD", 1}, {"\xF0\x9F\x98\x80", 2}, {"Caf\xE9", 0},
+      {"\xC0\xAF", 0},          {"\xED\xA0\x80", 0}, {"\xF4\x90\x80\x80", 0}, {"ab\xE2\x82", 0},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.text.data(), static_cast<int>(c.text.size()),
+                                  nullptr, 0),
+              c.result)
+        << c.text;
+    EXPECT_EQ(GetLastError(), c.result ? 0u : static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.text;
+  }
+  // Every byte is a character in Windows-1252.
+  EXPECT_EQ(MultiByteToWideChar(CP_WINDOWS_1252, MB_ERR_INVALID_CHARS, "Caf\xE9\x81", 5, nullptr, 0), 5);
+}
+
 TEST_F(CodePageTest, TooSmallDestinationFailsWithoutWritingBeyondIt) {
   char16_t wide[4] = {u'#', u'#', u'#', u'#'};
   SetLastError(0);

@@ -255,13 +255,37 @@ TEST(ToolInfo, StartOffsetFindsAMovieBehindOtherBytes) {
   EXPECT_EQ(TrackMd5s(FramesJson(shifted, {"--start-offset", "1000"}), 1), TrackMd5s(FramesJson(example), 1));
 }
 
-TEST(ToolInfo, AnsiCodePageDecidesHowChapterTitlesAreRead) {
-  // ffmpeg stores chapter titles as UTF-8: "Café" is 43 61 66 C3 A9.
-  const std::string file = ExamplePath("example.mp4");
-  EXPECT_EQ(InfoJson(file)["chapters"][1]["title"].Str(), "Café");
-  EXPECT_EQ(InfoJson(file, {"--ansi-code-page", "65001"})["chapters"][1]["title"].Str(), "Café");
-  // Read as Windows-1252, the two bytes are two characters.
-  EXPECT_EQ(InfoJson(file, {"--ansi-code-page", "1252"})["chapters"][1]["title"].Str(), "Caf\u00C3\u00A9");
+// ffmpeg stores chapter titles as UTF-8 ("Café" is 43 61 66 C3 A9); they
+// read the same through the enumerators and the array read in place whatever
+// the system ANSI code page.
+TEST(ToolInfo, Utf8ChapterTitlesReadTheSameUnderEitherCodePage) {
+  const std::string example = ExamplePath("example.mp4");
+  std::vector<std::pair<std::string, StringList>> files = {{example, {"Opening", "Café", "End"}}};
+  ScratchDir scratch;
+  const StringList scripts = {"Привет", "日本語", "Ελληνικά"};
+  if (ProgramInstalled("ffmpeg")) {
+    const std::string metadata = scratch.Path("chapters.txt");
+    std::string text = ";FFMETADATA1\n";
+    for (size_t i = 0; i < scripts.size(); ++i)
+      text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(i * 1000) + "\nEND=" +
+              std::to_string(i * 1000 + 1000) + "\ntitle=" + scripts[i] + "\n";
+    WriteFileText(metadata, text);
+    const std::string made = scratch.Path("scripts.mp4");
+    const RunResult run = RunProgram("ffmpeg", {"-v", "error", "-i", example, "-i", metadata, "-map", "0",
+                                                "-map_chapters", "1", "-c", "copy", made});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    files.push_back({made, scripts});
+  }
+  for (const char* codePage : {"65001", "1252"}) {
+    for (const auto& [file, titles] : files) {
+      const Json info = InfoJson(file, {"--ansi-code-page", codePage});
+      ASSERT_EQ(info["chapters"].Size(), titles.size()) << file;
+      for (size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(info["chapters"][i]["title"].Str(), titles[i]) << file << " under " << codePage;
+      const RunResult check = RunTool({"info", file, "--check", "--ansi-code-page", codePage});
+      EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    }
+  }
 }
 
 TEST(ToolInfo, FileTimeIsTheModificationTimeInWindowsUnits) {
