@@ -24,6 +24,17 @@ TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch
 
 }  // namespace
 
+TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index) {
+  // A bad index (phone cameras write "mett" entries without their reserved
+  // bytes) spoils this track only; the others are still worth playing.
+  if (index == 0 || index > scratch.dataReferences.size()) {
+    parser.ReportError("invalid data_reference_index in stsd.");
+    return TrackOutcome::Dropped;
+  }
+  // Media in another file cannot be read from this source.
+  return scratch.dataReferences[index - 1] ? TrackOutcome::Kept : TrackOutcome::Dropped;
+}
+
 TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
@@ -49,11 +60,7 @@ TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackS
   uint32_t dataReferenceIndex = 0;
   cursor.Skip(6);
   if (!cursor.ReadBE16(dataReferenceIndex)) return TrackOutcome::Fatal;
-  if (dataReferenceIndex == 0 || dataReferenceIndex > scratch.dataReferences.size()) {
-    parser.ReportError("invalid data_reference_index in stsd.");
-    return TrackOutcome::Fatal;
-  }
-  // Media in another file cannot be read from this source.
-  if (!scratch.dataReferences[dataReferenceIndex - 1]) return TrackOutcome::Dropped;
+  const TrackOutcome reference = CheckDataReference(parser, scratch, dataReferenceIndex);
+  if (reference != TrackOutcome::Kept) return reference;
   return ParseSampleEntry(parser, track, scratch, bounds);
 }

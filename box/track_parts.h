@@ -42,5 +42,10 @@ void DecodeLanguage(uint32_t code, char (&language)[4]);
 // The ISO 639-2/T code of a Macintosh language code, or null when it has none.
 const char* MacLanguageToIso(uint32_t code);
 
+// The data_reference_index of a sample entry: Kept when it names a
+// self-contained entry of the track's "dref"; Dropped otherwise, reported when
+// it names no entry at all.
+TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index);
+
 // "stsd": checks the one sample description and hands it to its entry parser.
 TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch);

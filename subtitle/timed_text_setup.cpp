@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "box/track_parts.h"
 #include "subtitle/shared_text.h"
 #include "subtitle/text_encoding.h"
 
@@ -62,11 +63,7 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
   cursor.Skip(6);
   uint32_t dataReferenceIndex = 0;
   if (!cursor.ReadBE16(dataReferenceIndex)) return EntryResult::Fatal;
-  if (dataReferenceIndex == 0 || dataReferenceIndex > scratch.dataReferences.size()) {
-    parser.ReportError("invalid data_reference_index in stsd.");
-    return EntryResult::Fatal;
-  }
-  if (scratch.dataReferences[dataReferenceIndex - 1] != 1) return EntryResult::Dropped;
+  if (CheckDataReference(parser, scratch, dataReferenceIndex) != TrackOutcome::Kept) return EntryResult::Dropped;
 
   if (!cursor.ReadBE32(description.displayFlags)) return EntryResult::Dropped;
   // An end of data here reads as -1; the colour read that follows then fails.

@@ -244,13 +244,13 @@ TEST(DataReferenceTest, SampleDescriptionIndexIsChecked) {
 
   for (uint16_t index : {0, 3}) {
     MovieParser invalid(VideoTrack(index));
-    EXPECT_EQ(Walk(invalid), TrackOutcome::Fatal);
+    EXPECT_EQ(Walk(invalid), TrackOutcome::Dropped);
     EXPECT_THAT(invalid.Messages(), ElementsAre("MP4: invalid data_reference_index in stsd."));
   }
 
   // Sample tables before the data references: the list is still empty.
   MovieParser tablesFirst(VideoTrack(1, true));
-  EXPECT_EQ(Walk(tablesFirst), TrackOutcome::Fatal);
+  EXPECT_EQ(Walk(tablesFirst), TrackOutcome::Dropped);
   EXPECT_THAT(tablesFirst.Messages(), ElementsAre("MP4: invalid data_reference_index in stsd."));
 }
 
@@ -276,6 +276,34 @@ TEST(ParseTrackTest, DroppedTracksLeaveNoTraceAndTheNextIsRead) {
   EXPECT_EQ(AsString(movie.parser.tracks[0].name), std::string("first") + '\0' + '\0');
   EXPECT_EQ(AsString(movie.parser.tracks[1].name), std::string("second") + '\0' + '\0');
   EXPECT_EQ(movie.parser.tracks[1].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
+}
+
+TEST(ParseTrackTest, ABadDataReferenceIndexDropsThatTrackOnly) {
+  // A phone recording: video, the camera's "meta" track, audio.
+  TrackSpec metadata;
+  metadata.handler = "meta";
+  metadata.handlerName = "meta";
+  metadata.sampleEntries = {PhoneMetadataEntry()};
+  metadata.samples = {Bytes(20, 4), Bytes(20, 5)};
+  TrackSpec audio;
+  audio.handler = "soun";
+  audio.handlerName = "audio";
+  audio.sampleEntries = {SoundSampleEntry("sowt", 2, 16, 8000)};
+  audio.samples = {Bytes(400, 6)};
+  MovieSpec plan;
+  plan.tracks = {SmallVideo("video"), metadata, audio};
+  const Bytes file = BuildMovieFile(plan).bytes;
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions ? "extensions on" : "extensions off");
+    MovieParser movie(file);
+    movie.parser.extensions = extensions;
+    ASSERT_TRUE(movie.ParseMovieBox());
+    EXPECT_THAT(movie.Messages(), ElementsAre("MP4: invalid data_reference_index in stsd."));
+    ASSERT_EQ(movie.parser.tracks.Count(), 2u);
+    EXPECT_EQ(movie.parser.tracks[0].codecTag, FourCC("avc1"));
+    EXPECT_EQ(movie.parser.tracks[0].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
+    EXPECT_EQ(movie.parser.tracks[1].codecTag, FourCC("sowt"));
+  }
 }
 
 TEST(ParseTrackTest, FatalTrackStaysInTheList) {

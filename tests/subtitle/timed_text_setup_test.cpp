@@ -100,13 +100,13 @@ TEST(ReadTimedTextEntries, DataReferenceIndexIsChecked) {
   Tx3gFields zero;
   zero.dataReferenceIndex = 0;
   EntriesRead read = ReadEntries(Tx3gEntry(zero, Fonts({})), 1);
-  EXPECT_EQ(read.outcome, TrackOutcome::Fatal);
+  EXPECT_EQ(read.outcome, TrackOutcome::Dropped);
   EXPECT_EQ(read.messages, kBadIndex);
 
   Tx3gFields beyond;
   beyond.dataReferenceIndex = 3;
   read = ReadEntries(Tx3gEntry(beyond, Fonts({})), 1, {1, 1});
-  EXPECT_EQ(read.outcome, TrackOutcome::Fatal);
+  EXPECT_EQ(read.outcome, TrackOutcome::Dropped);
   EXPECT_EQ(read.messages, kBadIndex);
 
   Tx3gFields external;

@@ -160,6 +160,8 @@ Bytes MovieHeaderBox(uint32_t timescale, uint32_t duration) {
 
 Bytes SampleEntryBox(std::string_view type, const Bytes& body) { return Box(type, {Zeros(6), U16(1), body}); }
 
+Bytes PhoneMetadataEntry() { return Box("mett", {CString("application/vnd.gps.location")}); }
+
 Bytes VideoSampleEntry(std::string_view type, uint16_t width, uint16_t height, const Bytes& children) {
   return SampleEntryBox(type, Cat({Zeros(16), U16(width), U16(height), U32(0x00480000), U32(0x00480000), U32(0),
                                    U16(1), Zeros(32), U16(24), I16(-1), children}));

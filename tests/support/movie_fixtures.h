@@ -84,6 +84,10 @@ Bytes FileTypeBox();  // "ftyp" isom, 24 bytes
 Bytes MovieHeaderBox(uint32_t timescale, uint32_t duration);
 // A sample entry: 6 reserved bytes, data_reference_index 1, then `body`.
 Bytes SampleEntryBox(std::string_view type, const Bytes& body);
+// A "mett" entry as phone cameras write it: the mime format follows the box
+// header at once, without the reserved bytes, so that the data_reference_index
+// reads as 24948 (the "at" of "application/").
+Bytes PhoneMetadataEntry();
 // An ISO visual sample entry (78 bytes of fields), then `children`.
 Bytes VideoSampleEntry(std::string_view type, uint16_t width, uint16_t height, const Bytes& children = {});
 // A version 0 sound sample entry, rate in whole Hz, then `children`.
