@@ -13,9 +13,12 @@ constexpr uint32_t kRateOne = 0x10000;  // 1.0 in 16.16
 void ApplyEmptyEditDelay(const ParserState& parser, Mp4Track& track, const TrackScratch& scratch) {
   // Without a movie timescale (no "mvhd" yet) the delay cannot be converted.
   if (!scratch.emptyEditPending || track.timescale == 0 || parser.movieTimescale == 0) return;
-  const unsigned __int128 delay = static_cast<unsigned __int128>(scratch.emptyEditDuration) * track.timescale /
-                                  parser.movieTimescale;
-  track.editOffset = delay > INT64_MAX ? INT64_MAX : static_cast<int64_t>(delay);
+  const __int128 delay = static_cast<__int128>(static_cast<unsigned __int128>(scratch.emptyEditDuration) *
+                                               track.timescale / parser.movieTimescale);
+  // The delayed track starts where the second edit enters its media: ffmpeg
+  // writes this for video with B-frames that begins after the audio.
+  const __int128 offset = delay - scratch.emptyEditMediaStart;
+  track.editOffset = offset > INT64_MAX ? INT64_MAX : static_cast<int64_t>(offset);
 }
 
 bool ReadEditList(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
@@ -35,13 +38,17 @@ bool ReadEditList(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
   if (!ReadEditEntry(cursor, version, duration, mediaTime, rate)) return false;
   if (count == 1) {
     if (mediaTime > 0) track.editOffset = -mediaTime;
-  } else if (count == 2) {
-    if (mediaTime < 0 && rate == kRateOne) {
-      scratch.emptyEditPending = true;
-      scratch.emptyEditDuration = duration;
-      ApplyEmptyEditDelay(parser, track, scratch);
-    }
-    if (!ReadEditEntry(cursor, version, duration, mediaTime, rate)) return false;
+    return true;
   }
+  if (count != 2) return true;
+  const bool emptyFirst = mediaTime < 0 && rate == kRateOne;
+  const uint64_t delay = duration;
+  if (!ReadEditEntry(cursor, version, duration, mediaTime, rate)) return false;
+  if (!emptyFirst) return true;
+  scratch.emptyEditPending = true;
+  scratch.emptyEditDuration = delay;
+  // A second edit that is empty too enters no media.
+  scratch.emptyEditMediaStart = mediaTime > 0 ? mediaTime : 0;
+  ApplyEmptyEditDelay(parser, track, scratch);
   return true;
 }

@@ -102,6 +102,7 @@ struct TrackScratch {
   // An empty edit waiting for the media timescale ("edts" before "mdhd").
   bool emptyEditPending = false;
   uint64_t emptyEditDuration = 0;  // movie units
+  int64_t emptyEditMediaStart = 0;  // media units: where the edit after it enters the media
 };
 
 enum class TrackOutcome { Kept, Dropped, Fatal };

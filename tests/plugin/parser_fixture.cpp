@@ -20,13 +20,21 @@ HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
   return parser->Open(source.Get(), start, sink.Get(), allocator.Get());
 }
 
-HRESULT ParserTest::SetAvoidSeeks(bool on) {
+namespace {
+
+HRESULT WriteFlag(IPropertyBag* bag, const char16_t* name, bool on) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BOOL;
   value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-  return bag->Write(u"AvoidSeeks", &value);
+  return bag->Write(name, &value);
 }
+
+}  // namespace
+
+HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteFlag(bag.Get(), u"AvoidSeeks", on); }
+
+HRESULT ParserTest::SetExtensions(bool on) { return WriteFlag(bag.Get(), u"Extensions", on); }
 
 HRESULT ParserTest::ReadProperty(const char16_t* name, VARIANT& value) {
   VariantInit(&value);

@@ -155,5 +155,72 @@ TEST(ToolFrames, SeekRestartsEachTrackAtASyncSampleBeforeTheTime) {
   }
 }
 
+// The presentation time of every packet of one stream, in nanoseconds.
+std::vector<int64_t> ProbePacketTimes(const std::string& file, const std::string& stream) {
+  const RunResult run = RunProgram("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                               "stream=time_base:packet=pts", "-of", "json", file});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::string error;
+  const std::optional<Json> probe = Json::Parse(run.out, &error);
+  EXPECT_TRUE(probe) << error;
+  std::vector<int64_t> times;
+  if (!probe) return times;
+  const std::string timeBase = (*probe)["streams"][0]["time_base"].Str();
+  const double unitsPerSecond = std::stod(timeBase.substr(timeBase.find('/') + 1));
+  const Json& list = (*probe)["packets"];
+  for (size_t i = 0; i < list.Size(); ++i)
+    times.push_back(static_cast<int64_t>(static_cast<double>(list[i]["pts"].Int()) * 1e9 / unitsPerSecond));
+  return times;
+}
+
+// The media time of the second entry of the first two-entry "elst" whose first
+// entry is empty, or -1 when the file has none.
+int64_t DelayedMediaStart(const std::string& file) {
+  const std::string bytes = ReadFileText(file);
+  const auto word = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  for (size_t at = bytes.find("elst"); at != std::string::npos; at = bytes.find("elst", at + 1)) {
+    // Version 0: the full-box word, the count, then 12 bytes an entry.
+    if (at + 36 > bytes.size() || bytes[at + 4] != 0 || word(at + 8) != 2 || word(at + 16) != 0xFFFFFFFF) continue;
+    return word(at + 28);
+  }
+  return -1;
+}
+
+TEST(ToolFrames, VideoDelayedAfterItsAudioStartsAtFfprobesTime) {
+  if (!ProgramInstalled("ffmpeg") || !ProgramInstalled("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  ScratchDir scratch;
+  const std::string video = scratch.Path("video.mp4");
+  const std::string audio = scratch.Path("audio.m4a");
+  const std::string delayed = scratch.Path("delayed.mp4");
+  // libx264 writes B-frames by default; the copy half a second late gets an
+  // empty edit and then an edit into the media at its first composition offset.
+  ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=160x120:rate=25:duration=1", "-c:v", "libx264", video})
+                .exitStatus,
+            0);
+  ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac", audio})
+                .exitStatus,
+            0);
+  ASSERT_EQ(RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", audio, "-itsoffset", "0.5", "-i", video,
+                                  "-map", "1:v", "-map", "0:a", "-c", "copy", delayed})
+                .exitStatus,
+            0);
+  ASSERT_GT(DelayedMediaStart(delayed), 0) << "ffmpeg no longer writes the delay as two edits";
+  const std::vector<int64_t> times = ProbePacketTimes(delayed, "v:0");
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times[0], 500000000);
+  for (const std::vector<std::string>& setting : {std::vector<std::string>{}, std::vector<std::string>{"--strict"}}) {
+    std::vector<int64_t> starts;
+    for (const Json& frame : FramesJson(delayed, setting))
+      if (frame["track"].Int() == 0) starts.push_back(frame["start_ns"].Int());
+    EXPECT_EQ(starts, times) << (setting.empty() ? "extensions on" : "strict");
+  }
+}
+
 }  // namespace
 }  // namespace tooltest
