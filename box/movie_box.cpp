@@ -57,7 +57,10 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmente
     case FourCC("trak"):
       return ParseTrack(parser, child.payloadSize, fragmented) != TrackOutcome::Fatal;
     case FourCC("mvex"):
-      if (fragmented) ReadMovieExtends(parser, child.payloadSize);
+      if (fragmented)
+        ReadMovieExtends(parser, child.payloadSize);
+      else if (parser.extensions && parser.avoidSeeks)
+        parser.ReportError("fragments are not read when the source cannot seek");
       return true;
     case FourCC("udta"):
       return ParseUserData(parser, child.payloadSize);

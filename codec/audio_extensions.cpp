@@ -6,6 +6,7 @@
 #include <new>
 
 #include "codec/entry_reader.h"
+#include "codec/unsupported_entry.h"
 
 namespace {
 
@@ -156,6 +157,6 @@ TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, Trac
       return ReadAlacConfiguration(parser, track, entry);
     default:
       if (IsPcmEntryType(track.codecTag)) return ReadPcmEntry(parser, track, scratch, entry, description);
-      return TrackOutcome::Dropped;
+      return DropUnsupportedEntry(parser, track, entry);
   }
 }

@@ -3,6 +3,7 @@
 #include "codec/entry_reader.h"
 #include "codec/esds.h"
 #include "codec/sample_entries.h"
+#include "codec/unsupported_entry.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, 
 // the fixed fields, whatever its type. An entry that ends there has none.
 TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   const CodecTableRow* row = FindCodec(track.codecTag, parser.extensions);
-  if (!row || row->fourccValue == 0) return TrackOutcome::Dropped;
+  if (!row || row->fourccValue == 0)
+    return parser.extensions ? DropUnsupportedEntry(parser, track, entry) : TrackOutcome::Dropped;
   ByteCursor& cursor = parser.cursor;
   if (EntryBytesLeft(cursor, entry) < kBoxHeaderSize) return TrackOutcome::Kept;
   uint8_t extendedType[16];

@@ -19,11 +19,7 @@ bool IsPrintableType(uint32_t type) {
 }
 
 // Reads the brands of an "ftyp", which are not used. False ends the scan.
-bool ReadFileType(ParserState& state, uint64_t payloadSize) {
-  if (payloadSize < 8) {
-    state.ReportError("ftyp box is too small.");
-    return false;
-  }
+bool ReadFileType(ParserState& state) {
   uint32_t majorBrand = 0;
   uint32_t minorVersion = 0;
   return state.cursor.ReadBE32(majorBrand) && state.cursor.ReadBE32(minorVersion);
@@ -35,6 +31,8 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   ByteCursor& cursor = state.cursor;
   HRESULT status = E_FAIL;
   bool fileTypeSeen = false;
+  bool movieMet = false;
+  bool stopReported = false;  // a message already says why the scan ended
   FragmentScan fragments(state);
   for (;;) {
     state.scanPosition = cursor.Position();
@@ -44,9 +42,16 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
     if (!ReadBoxHeader(cursor, box) || box.undersized || !IsPrintableType(box.type)) break;
     const uint64_t end = cursor.Position() + box.payloadSize;
     if (box.type == FourCC("ftyp")) {
-      if (fileTypeSeen || !ReadFileType(state, box.payloadSize)) break;
+      if (fileTypeSeen) break;
+      if (box.payloadSize < 8) {
+        state.ReportError("ftyp box is too small.");
+        stopReported = true;
+        break;
+      }
+      if (!ReadFileType(state)) break;
       fileTypeSeen = true;
     } else if (box.type == FourCC("moov")) {
+      movieMet = true;
       if (!ParseMovie(state, box.payloadSize)) break;
       if (state.tracks.Empty() && state.redirects.Empty())
         state.ReportError("no supported tracks found.");
@@ -57,11 +62,15 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
       fragments.ReadMovieFragment(state.scanPosition, box.payloadSize);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
+      stopReported = true;
       break;
     }
     // Whatever the box's reader did, the next box starts where this one ends.
     cursor.Seek(end);
   }
+  // Most often a recording cut off before its movie box was written.
+  if (state.extensions && !movieMet && !stopReported)
+    state.ReportError("no movie box found; the file may be incomplete");
   return fragments.Finish(status);
 }
 

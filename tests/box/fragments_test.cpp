@@ -509,20 +509,33 @@ TEST_F(FragmentsTest, WithoutTheExtensionsOrWithoutSeeksNoFragmentIsRead) {
   Bytes empty = FragmentedMovie({VideoTrack()}, Trex(1, 10, 0, 0));
   AppendSizedFragment(empty, 1, {5, 6});
 
-  for (const bool on : {false, true}) {
-    SCOPED_TRACE(on ? "extensions on, avoiding seeks" : "extensions off");
-    extensions = on;
-    avoidSeeks = on;
+  struct Setting {
+    const char* name;
+    bool extensions;
+    bool avoidSeeks;
+    std::vector<std::string> told;  // what the scan says before anything else
+  };
+  const Setting settings[] = {
+      {"extensions off", false, false, {}},
+      {"extensions off, avoiding seeks", false, true, {}},
+      {"extensions on, avoiding seeks", true, true, {"MP4: fragments are not read when the source cannot seek"}},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    extensions = setting.extensions;
+    avoidSeeks = setting.avoidSeeks;
     ASSERT_EQ(Scan(withSamples), S_OK);
     ASSERT_EQ(TrackCount(), 1u);
     EXPECT_EQ(Track(0).sampleCount, 2u);
     EXPECT_THAT(Track(0).sampleSizes, ElementsAre(3, 4));
     EXPECT_EQ(Track(0).chunks.size(), 1u);
-    EXPECT_THAT(Messages(), IsEmpty());
+    EXPECT_EQ(Messages(), setting.told);
 
     EXPECT_EQ(Scan(empty), E_FAIL);
     EXPECT_EQ(TrackCount(), 0u);
-    EXPECT_THAT(Messages(), ElementsAre("MP4: no supported tracks found."));
+    std::vector<std::string> told = setting.told;
+    told.push_back("MP4: no supported tracks found.");
+    EXPECT_EQ(Messages(), told);
   }
 }
 

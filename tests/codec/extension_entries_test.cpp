@@ -72,7 +72,8 @@ TEST_F(ExtensionEntryTest, OtherVideoTypesStayAsBefore) {
   EXPECT_EQ(AsBytes(track.codecPrivate), kConfig);
   Load(VisualEntry("avc1", 320, 240, Box("btrt", Zeros(12))));
   EXPECT_EQ(ParseVideo(), TrackOutcome::Fatal);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"MP4: could not find avcC box."});
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"MP4: track 0: 'jpeg' is not supported; skipped",
+                                                  "MP4: could not find avcC box."}));
 }
 
 // --- Opus ---------------------------------------------------------------

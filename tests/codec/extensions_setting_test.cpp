@@ -1,5 +1,6 @@
 // The "Extensions" setting: with it off every entry ends exactly as without
-// the extension code; with it on only the entries of today's codecs change.
+// the extension code; with it on only the entries of today's codecs change,
+// and an entry that no reader knows is reported as it is dropped.
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct SettingCase {
   bool video;
   Bytes entry;
   uint32_t withExtensions;  // the codec tag with the setting on; 0: the same as off
+  const char* messageOn = nullptr;  // the one message only the setting adds
 };
 
 SoundFields Lpcm24() {
@@ -99,7 +101,8 @@ const SettingCase kCases[] = {
     {"avc1 without avcC", true, VisualEntry("avc1", 640, 480, Box("btrt", Zeros(12))), 0},
     {"mp4v", true, VisualEntry("mp4v", 352, 288, EsdsBox({0x20, 0, true, kConfig})), 0},
     {"cvid", true, VisualEntry("cvid", 160, 120, Box("ctab", kConfig)), 0},
-    {"jpeg", true, VisualEntry("jpeg", 160, 120, Box("fiel", U16(1))), 0},
+    {"jpeg", true, VisualEntry("jpeg", 160, 120, Box("fiel", U16(1))), 0,
+     "MP4: track 0: 'jpeg' is not supported; skipped"},
     {"sowt v2", false, SoundEntry("sowt", Lpcm24()), 0},
     {"raw ", false, SoundEntry("raw ", SoundFields{}), 0},
     {"ac-3", false, SoundEntry("ac-3", SoundFields{}, Box("dac3", U24(0x400000 | (7u << 11)))), 0},
@@ -107,7 +110,7 @@ const SettingCase kCases[] = {
     {"mp4a 0x40", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x40, 0, true, {0x12, 0x10}})), 0},
     {"mp4a 0x6A", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x6A, 0, true, {1}})), 0},
     {"samr", false, SoundEntry("samr", SoundFields{}, Box("damr", kConfig)), 0},
-    {"agsm", false, SoundEntry("agsm", SoundFields{}), 0},
+    {"agsm", false, SoundEntry("agsm", SoundFields{}), 0, "MP4: track 0: 'agsm' is not supported; skipped"},
 };
 
 TEST_F(ExtensionsSettingTest, TheSettingChangesOnlyTheEntriesOfTodaysCodecs) {
@@ -116,7 +119,9 @@ TEST_F(ExtensionsSettingTest, TheSettingChangesOnlyTheEntriesOfTodaysCodecs) {
     const EntryResult off = Run(c.entry, c.video, false);
     const EntryResult on = Run(c.entry, c.video, true);
     if (c.withExtensions == 0) {
-      EXPECT_TRUE(on == off);
+      EntryResult expected = off;
+      if (c.messageOn) expected.messages.push_back(c.messageOn);
+      EXPECT_TRUE(on == expected);
       continue;
     }
     EXPECT_EQ(off.outcome, TrackOutcome::Dropped);

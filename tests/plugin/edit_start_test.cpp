@@ -41,8 +41,7 @@ TEST_F(EditStartTest, TheFirstFrameStartsWhereTheEditsPutIt) {
       video.samples = {Bytes(10, 1), Bytes(12, 2), Bytes(14, 3)};
       MovieSpec movie;
       movie.tracks = {video};
-      parser = CreateParser();
-      parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+      StartOver();
       ASSERT_EQ(SetExtensions(extensions), S_OK);
       ASSERT_EQ(Open(BuildMovieFile(movie).bytes), S_OK);
       const std::vector<DeliveredFrame> frames = ReadAll();

@@ -15,6 +15,14 @@ ParserTest::ParserTest() : parser(CreateParser()) {
   if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
 }
 
+void ParserTest::StartOver() {
+  bag = {};
+  parser = CreateParser();
+  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  sink = ErrorSink::Create();
+  allocator = RecordingAllocator::Create();
+}
+
 HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
   source = MemoryByteSource::Create(Cat({Zeros(start), file}));
   return parser->Open(source.Get(), start, sink.Get(), allocator.Get());

@@ -21,6 +21,8 @@ class ParserTest : public ::testing::Test {
  protected:
   ParserTest();
 
+  // A new parser object, sink and allocator, as a host has for another file.
+  void StartOver();
   // Opens `file` (placed at `start` in the source) with the fixture's sink.
   HRESULT Open(const Bytes& file, uint64_t start = 0);
   HRESULT SetAvoidSeeks(bool on);

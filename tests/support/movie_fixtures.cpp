@@ -162,6 +162,11 @@ Bytes SampleEntryBox(std::string_view type, const Bytes& body) { return Box(type
 
 Bytes PhoneMetadataEntry() { return Box("mett", {CString("application/vnd.gps.location")}); }
 
+Bytes ProtectionSchemeBox(std::string_view originalFormat, std::string_view scheme) {
+  return Box("sinf", {Box("frma", Type(originalFormat)), FullBox("schm", 0, 0, {Type(scheme), U32(0x10000)}),
+                      Box("schi", Bytes{})});
+}
+
 Bytes VideoSampleEntry(std::string_view type, uint16_t width, uint16_t height, const Bytes& children) {
   return SampleEntryBox(type, Cat({Zeros(16), U16(width), U16(height), U32(0x00480000), U32(0x00480000), U32(0),
                                    U16(1), Zeros(32), U16(24), I16(-1), children}));

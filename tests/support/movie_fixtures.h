@@ -88,6 +88,9 @@ Bytes SampleEntryBox(std::string_view type, const Bytes& body);
 // header at once, without the reserved bytes, so that the data_reference_index
 // reads as 24948 (the "at" of "application/").
 Bytes PhoneMetadataEntry();
+// The "sinf" of an encrypted entry ("encv", "enca"): the original format, the
+// scheme type (version 1.0) and an empty scheme information box.
+Bytes ProtectionSchemeBox(std::string_view originalFormat, std::string_view scheme);
 // An ISO visual sample entry (78 bytes of fields), then `children`.
 Bytes VideoSampleEntry(std::string_view type, uint16_t width, uint16_t height, const Bytes& children = {});
 // A version 0 sound sample entry, rate in whole Hz, then `children`.

@@ -163,21 +163,27 @@ TEST(ToolInfo, AFileTheParserCannotOpenGivesTheFailureFormAndStatusOne) {
   struct Case {
     const char* file;
     StringList messages;
+    StringList strictMessages;  // "--strict": the messages of the plug-in as specified
   };
   const Case cases[] = {
-      {"MALFORMED__truncated_in_mvhd__init_truncated.mp4", {}},
-      {"MALFORMED__ftyp_size0_hides_following_moov__mozilla_bug1079747.mp4", {"MP4: ftyp box is too small."}},
-      {"MALFORMED__largesize_mdat_beyond_eof__fq_size64", {}},
+      {"MALFORMED__truncated_in_mvhd__init_truncated.mp4", {}, {}},
+      {"MALFORMED__ftyp_size0_hides_following_moov__mozilla_bug1079747.mp4",
+       {"MP4: ftyp box is too small."},
+       {"MP4: ftyp box is too small."}},
+      {"MALFORMED__largesize_mdat_beyond_eof__fq_size64", {"MP4: no movie box found; the file may be incomplete"}, {}},
   };
   for (const Case& c : cases) {
-    const std::string file = mp4test::MediaPath(c.file);
-    const Json info = InfoJson(file, {}, 1);
-    EXPECT_EQ(info.Keys(), (StringList{"file", "result", "messages"})) << c.file;
-    EXPECT_EQ(info["file"].Str(), file);
-    EXPECT_EQ(info["result"].Str(), "E_FAIL");
-    StringList messages;
-    for (size_t i = 0; i < info["messages"].Size(); ++i) messages.push_back(info["messages"][i].Str());
-    EXPECT_EQ(messages, c.messages) << c.file;
+    for (const bool strict : {false, true}) {
+      SCOPED_TRACE(strict ? "strict" : "extensions on");
+      const std::string file = mp4test::MediaPath(c.file);
+      const Json info = InfoJson(file, strict ? StringList{"--strict"} : StringList{}, 1);
+      EXPECT_EQ(info.Keys(), (StringList{"file", "result", "messages"})) << c.file;
+      EXPECT_EQ(info["file"].Str(), file);
+      EXPECT_EQ(info["result"].Str(), "E_FAIL");
+      StringList messages;
+      for (size_t i = 0; i < info["messages"].Size(); ++i) messages.push_back(info["messages"][i].Str());
+      EXPECT_EQ(messages, strict ? c.strictMessages : c.messages) << c.file;
+    }
   }
 }
 
@@ -239,6 +245,59 @@ TEST(ToolInfo, AvoidSeeksStopsAfterTheMovieAndHidesTheSegmentTop) {
   EXPECT_EQ(dataFirst["result"].Str(), "E_FAIL");
   ASSERT_EQ(dataFirst["messages"].Size(), 1u);
   EXPECT_EQ(dataFirst["messages"][0].Str(), "MP4: This MP4 file requires a seekable source.");
+}
+
+StringList MessagesOf(const Json& info) {
+  StringList messages;
+  for (size_t i = 0; i < info["messages"].Size(); ++i) messages.push_back(info["messages"][i].Str());
+  return messages;
+}
+
+TEST(ToolInfo, TracksThatCannotPlayAreNamedUnlessStrict) {
+  using namespace mp4test;
+  TrackSpec encrypted;
+  encrypted.sampleEntries = {VideoSampleEntry("encv", 64, 48, ProtectionSchemeBox("avc1", "cenc"))};
+  encrypted.samples = {Bytes(10, 1)};
+  TrackSpec unknown = encrypted;
+  unknown.sampleEntries = {VideoSampleEntry("xyzw", 64, 48)};
+  TrackSpec playable = encrypted;
+  playable.sampleEntries = {VideoSampleEntry("avc1", 64, 48, Box("avcC", Bytes{1, 0x42, 0, 0x1E, 0xFF}))};
+  MovieSpec movie;
+  movie.tracks = {encrypted, unknown, playable};
+  const Bytes bytes = BuildMovieFile(movie).bytes;
+  ScratchDir scratch;
+  const std::string file = scratch.Path("protected.mp4");
+  WriteFileText(file, std::string(bytes.begin(), bytes.end()));
+
+  const StringList told = {"MP4: track 1 is encrypted (cenc); it cannot be played without its key",
+                           "MP4: track 2: 'xyzw' is not supported; skipped"};
+  const Json info = InfoJson(file);
+  EXPECT_EQ(info["tracks"].Size(), 1u);
+  EXPECT_EQ(MessagesOf(info), told);
+  // The host prints them on standard error as it prints every message.
+  const RunResult run = RunTool({"info", file});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, told[0] + "\n" + told[1] + "\n");
+  EXPECT_NE(run.out.find("messages: 2\n  " + told[0] + "\n  " + told[1] + "\n"), std::string::npos) << run.out;
+
+  const Json strict = InfoJson(file, {"--strict"});
+  EXPECT_EQ(strict["tracks"].Size(), 1u);
+  EXPECT_TRUE(MessagesOf(strict).empty());
+}
+
+TEST(ToolInfo, AFileEncryptedByFfmpegNamesItsScheme) {
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  ScratchDir scratch;
+  const std::string file = scratch.Path("cenc.mp4");
+  const std::string key = "00112233445566778899aabbccddeeff";
+  const RunResult made =
+      RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac",
+                            "-encryption_scheme", "cenc-aes-ctr", "-encryption_key", key, "-encryption_kid", key, file});
+  if (made.exitStatus != 0) GTEST_SKIP() << "this ffmpeg does not encrypt: " << made.err;
+  EXPECT_EQ(MessagesOf(InfoJson(file, {}, 1)),
+            (StringList{"MP4: track 1 is encrypted (cenc); it cannot be played without its key",
+                        "MP4: no supported tracks found."}));
+  EXPECT_EQ(MessagesOf(InfoJson(file, {"--strict"}, 1)), StringList{"MP4: no supported tracks found."});
 }
 
 TEST(ToolInfo, StartOffsetFindsAMovieBehindOtherBytes) {
