@@ -148,6 +148,26 @@ TEST_F(RegroupTest, FramesAreBoundedByTheFile) {
   EXPECT_EQ(track.sampleTimeTotal, 10000u);
 }
 
+TEST_F(RegroupTest, PacketsAreCountedInFramesWithinTheSampleCount) {
+  // Two chunks claiming four billion packets of 17640 bytes each in a track
+  // of 10 samples: the 10 packets are 44100 16-bit stereo frames.
+  track = PcmTrack("sowt", 2, 16, 44100, {4000000000u, 4000000000u});
+  track.sampleCount = 10;
+  track.sampleSizes = {17640};
+  ASSERT_EQ(Uncompressed(), TrackOutcome::Kept);
+  EXPECT_EQ(track.sampleSizes.size(), 6u);
+  EXPECT_EQ(ChunkSamples(track), (std::vector<uint32_t>{6, 0}));
+  EXPECT_EQ(track.sampleTimeTotal, 44100u);
+}
+
+TEST_F(RegroupTest, MuLawFramesAreOneBytePerChannel) {
+  // Whatever the sample size field or a version 1 frame size says.
+  track = PcmTrack("ulaw", 2, 16, 8000, {1000});
+  scratch.bytesPerFrame = 4;
+  ASSERT_EQ(Uncompressed(), TrackOutcome::Kept);
+  EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{2000});
+}
+
 TEST_F(RegroupTest, OtherCodecsAreLeftAlone) {
   track = PcmTrack("mp4a", 2, 16, 44100, {20000});
   const Mp4Track before = track;

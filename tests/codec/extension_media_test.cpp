@@ -16,6 +16,7 @@
 #include "plugin/parser_factory.h"
 #include "tests/codec/codec_fixture.h"
 #include "tests/codec/ffmpeg_probe.h"
+#include "tests/codec/opened_track.h"
 #include "tests/support/media_files.h"
 #include "tests/support/recording_allocator.h"
 #include "tests/support/test_text.h"
@@ -30,109 +31,6 @@ enum class PrivateData {
   kFlac,       // "fLaC", a block header, then ffmpeg's 34-byte STREAMINFO
   kAlac,       // the 24 bytes after the 12-byte header of ffmpeg's "alac" atom
 };
-
-struct TrackFacts {
-  HRESULT open = E_FAIL;
-  std::vector<std::string> messages;
-  std::string codecId;
-  Bytes codecPrivate;
-  uint32_t bitDepth = 0;  // audio tracks
-  uint32_t rate = 0;
-  uint32_t channels = 0;
-  bool audio = false;
-  std::vector<FrameHeader> headers;  // every frame of the first track, in delivery order
-  std::vector<Bytes> payloads;
-};
-
-std::string ReadText(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  if (bag->Read(key, &value, nullptr) != S_OK || value.vt != VT_BSTR) return {};
-  std::string text = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
-  VariantClear(&value);
-  return text;
-}
-
-uint32_t ReadNumber(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  return bag->Read(key, &value, nullptr) == S_OK && value.vt == VT_UI4 ? value.ulVal : 0;
-}
-
-Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  if (bag->Read(key, &value, nullptr) != S_OK) return {};
-  const SAFEARRAY* array = value.parray;
-  const uint8_t* data = static_cast<const uint8_t*>(array->pvData);
-  Bytes bytes(data, data + array->rgsabound[0].cElements);
-  VariantClear(&value);
-  return bytes;
-}
-
-// A new parser object with the setting written as a host writes it.
-ComRef<IMediaParser> CreateParser(bool extensions) {
-  void* object = nullptr;
-  if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
-  ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
-  ComRef<IPropertyBag> settings;
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Out()));
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_BOOL;
-  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(settings->Write(u"Extensions", &on), S_OK);
-  return parser;
-}
-
-// The file opened as a host does, the properties of the track of
-// `handlerType` read through the track enumerator, and every frame read.
-TrackFacts OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
-  TrackFacts facts;
-  const ComRef<IMediaParser> parser = CreateParser(extensions);
-  if (!parser) return facts;
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-  const ComRef<ErrorSink> sink = ErrorSink::Create();
-  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
-  facts.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
-  facts.messages = sink->Messages();
-  if (facts.open != S_OK) return facts;
-
-  // The track of the handler asked for, by its index in the parser's list.
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
-  uint32_t wanted = 0;
-  while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
-  ComRef<IEnumUnknown> tracks;
-  EXPECT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
-  ComRef<IUnknown> item;
-  if (wanted > 0) tracks->Skip(wanted);
-  ULONG fetched = 0;
-  if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
-  ComRef<IPropertyBag> bag;
-  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-  facts.codecId = ReadText(bag.Get(), u"CodecID");
-  facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
-  facts.audio = handlerType == FourCC("soun");
-  if (facts.audio) {
-    facts.bitDepth = ReadNumber(bag.Get(), u"Audio.BitDepth");
-    facts.rate = ReadNumber(bag.Get(), u"Audio.SamplingFreq");
-    facts.channels = ReadNumber(bag.Get(), u"Audio.Channels");
-  }
-
-  for (;;) {
-    ComRef<IHostFrame> frame;
-    const HRESULT hr = parser->ReadFrame(0, frame.Out());
-    if (hr != S_OK) {
-      EXPECT_EQ(hr, S_FALSE);
-      break;
-    }
-    const RecordingFrame* recorded = RecordingFrame::From(frame.Get());
-    if (recorded->TrackIndex() != wanted) continue;
-    facts.headers.push_back(recorded->Header());
-    facts.payloads.push_back(recorded->Payload());
-  }
-  return facts;
-}
 
 int64_t ToNs(int64_t units, uint64_t timeBase) {
   return static_cast<int64_t>(static_cast<double>(units) * 1e9 / static_cast<double>(timeBase));
