@@ -72,6 +72,13 @@ uint64_t CountPacketFrames(Mp4Track& track, uint64_t bytesPerFrame) {
   return totalFrames;
 }
 
+// A version 1 entry counts bytes per packet per channel; a packet of all
+// channels is the bytes per frame.
+uint64_t PacketSize(const Mp4Track& track, const TrackScratch& scratch) {
+  if (scratch.bytesPerFrame) return scratch.bytesPerFrame;
+  return uint64_t{scratch.bytesPerPacket} * track.widthOrChannels;
+}
+
 // The edit offset moved from the old media units to the new timescale.
 int64_t RescaleOffset(int64_t offset, uint64_t from, uint64_t to) {
   if (from == 0 || from == to) return offset;
@@ -114,11 +121,13 @@ TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& sc
   if (samplesPerPacket == 0 || scratch.bytesPerPacket == 0 || track.SampleSize(0) != 1) return TrackOutcome::Kept;
   if (track.timeToSample.empty()) return TrackOutcome::Kept;
   const uint64_t delta = uint64_t{samplesPerPacket} * track.timeToSample[0].delta;
-  if (delta > UINT32_MAX) return TrackOutcome::Dropped;  // a packet duration the tables cannot hold
+  const uint64_t packetSize = PacketSize(track, scratch);
+  // A packet duration or size the tables cannot hold.
+  if (delta > UINT32_MAX || packetSize == 0 || packetSize > UINT32_MAX) return TrackOutcome::Dropped;
 
   for (ChunkRun& run : scratch.chunkRuns) run.samplesPerChunk /= samplesPerPacket;
   track.sampleCount /= samplesPerPacket;
-  track.sampleSizes.assign(1, scratch.bytesPerPacket);
+  track.sampleSizes.assign(1, static_cast<uint32_t>(packetSize));
   track.timeToSample.assign(1, TimeRun{track.sampleCount, static_cast<uint32_t>(delta)});
   return TrackOutcome::Kept;
 }

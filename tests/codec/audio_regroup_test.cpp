@@ -179,25 +179,37 @@ TEST_F(RegroupTest, OtherCodecsAreLeftAlone) {
 }
 
 TEST_F(RegroupTest, PacketisedAudioBecomesOneSamplePerPacket) {
+  // Bytes per packet count one channel; bytes per frame, when given, is the
+  // whole packet.
+  struct Case {
+    uint32_t channels;
+    uint32_t bytesPerFrame;
+    uint32_t packetSize;
+  };
+  const Case cases[] = {{1, 0, 1024}, {2, 0, 2048}, {2, 370, 370}};
   for (uint32_t tag : {FourCC("QDM2"), FourCC("Qmp3")}) {
-    SCOPED_TRACE(tag);
-    track = Mp4Track();
-    track.codecTag = tag;
-    track.sampleCount = 2048 * 10 + 100;
-    track.sampleSizes = {1};
-    track.timeToSample = {TimeRun{track.sampleCount, 1}};
-    scratch = TrackScratch();
-    scratch.samplesPerPacket = 2048;
-    scratch.bytesPerPacket = 1024;
-    scratch.chunkRuns = {ChunkRun{1, 4096, 1}, ChunkRun{3, 2148, 1}};
-    ASSERT_EQ(Packets(), TrackOutcome::Kept);
-    EXPECT_EQ(scratch.chunkRuns[0].samplesPerChunk, 2u);
-    EXPECT_EQ(scratch.chunkRuns[1].samplesPerChunk, 1u);
-    EXPECT_EQ(track.sampleCount, 10u);
-    EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{1024});
-    ASSERT_EQ(track.timeToSample.size(), 1u);
-    EXPECT_EQ(track.timeToSample[0].count, 10u);
-    EXPECT_EQ(track.timeToSample[0].delta, 2048u);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << tag << ", " << c.channels << " channels, " << c.bytesPerFrame);
+      track = Mp4Track();
+      track.codecTag = tag;
+      track.widthOrChannels = c.channels;
+      track.sampleCount = 2048 * 10 + 100;
+      track.sampleSizes = {1};
+      track.timeToSample = {TimeRun{track.sampleCount, 1}};
+      scratch = TrackScratch();
+      scratch.samplesPerPacket = 2048;
+      scratch.bytesPerPacket = 1024;
+      scratch.bytesPerFrame = c.bytesPerFrame;
+      scratch.chunkRuns = {ChunkRun{1, 4096, 1}, ChunkRun{3, 2148, 1}};
+      ASSERT_EQ(Packets(), TrackOutcome::Kept);
+      EXPECT_EQ(scratch.chunkRuns[0].samplesPerChunk, 2u);
+      EXPECT_EQ(scratch.chunkRuns[1].samplesPerChunk, 1u);
+      EXPECT_EQ(track.sampleCount, 10u);
+      EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{c.packetSize});
+      ASSERT_EQ(track.timeToSample.size(), 1u);
+      EXPECT_EQ(track.timeToSample[0].count, 10u);
+      EXPECT_EQ(track.timeToSample[0].delta, 2048u);
+    }
   }
 }
 
@@ -221,6 +233,13 @@ TEST_F(RegroupTest, PacketRegroupingNeedsVersionOneValuesAndUnitSizes) {
   // A packet duration that a 32-bit delta cannot hold.
   qdm2(0x10000, 1024, 1);
   track.timeToSample = {TimeRun{4096, 0x10000}};
+  EXPECT_EQ(Packets(), TrackOutcome::Dropped);
+  // Packets of no bytes (no channels), or more than a sample size can say.
+  qdm2(2048, 1024, 1);
+  track.widthOrChannels = 0;
+  EXPECT_EQ(Packets(), TrackOutcome::Dropped);
+  qdm2(2048, 0x80000000u, 1);
+  track.widthOrChannels = 2;
   EXPECT_EQ(Packets(), TrackOutcome::Dropped);
 }
 

@@ -42,7 +42,7 @@ double Tolerance(const ProbedStream& stream) { return 1000 + 1e9 / static_cast<d
 
 // Each frame is the packet ffprobe reads at the same place, at its time
 // (the host gets 0 for times before the start).
-void ExpectFramesArePackets(const TrackFacts& facts, const ProbedStream& stream) {
+void ExpectFramesArePackets(const OpenedTrack& facts, const ProbedStream& stream) {
   ASSERT_EQ(facts.payloads.size(), stream.packets.size());
   const double tolerance = Tolerance(stream);
   for (size_t i = 0; i < stream.packets.size(); ++i) {
@@ -58,7 +58,7 @@ void ExpectFramesArePackets(const TrackFacts& facts, const ProbedStream& stream)
 
 // Uncompressed audio comes in blocks of whole frames, at most 8192, holding
 // the stream's bytes in order; each block starts at the frames before it.
-void ExpectBlocksHoldTheStream(const TrackFacts& facts, const ProbedStream& stream, uint32_t bytesPerFrame) {
+void ExpectBlocksHoldTheStream(const OpenedTrack& facts, const ProbedStream& stream, uint32_t bytesPerFrame) {
   ASSERT_GT(bytesPerFrame, 0u);
   Bytes ours;
   Bytes theirs;
@@ -77,7 +77,7 @@ void ExpectBlocksHoldTheStream(const TrackFacts& facts, const ProbedStream& stre
   EXPECT_TRUE(ours == theirs) << ours.size() << " bytes delivered, " << theirs.size() << " in the stream";
 }
 
-void ExpectPrivateData(const TrackFacts& facts, const ProbedStream& stream, PrivateData kind) {
+void ExpectPrivateData(const OpenedTrack& facts, const ProbedStream& stream, PrivateData kind) {
   const Bytes& ours = facts.codecPrivate;
   const Bytes& extradata = stream.extradata;
   switch (kind) {
@@ -116,7 +116,7 @@ void CheckFile(const std::string& path, const std::string& selector, uint32_t ha
   ASSERT_TRUE(ProbeStream(path, selector, stream));
   const Bytes file = ReadWholeFile(path);
 
-  const TrackFacts facts = OpenAndRead(file, true, handlerType);
+  const OpenedTrack facts = OpenAndRead(file, true, handlerType);
   ASSERT_EQ(facts.open, S_OK);
   EXPECT_TRUE(facts.messages.empty());
   EXPECT_EQ(facts.codecId, expected.codecId);
@@ -131,7 +131,7 @@ void CheckFile(const std::string& path, const std::string& selector, uint32_t ha
   }
 
   // As specified, the track is not served.
-  const TrackFacts strict = OpenAndRead(file, false, handlerType);
+  const OpenedTrack strict = OpenAndRead(file, false, handlerType);
   if (onlyTrack) {
     EXPECT_EQ(strict.open, E_FAIL);
     EXPECT_EQ(strict.messages, std::vector<std::string>{"MP4: no supported tracks found."});

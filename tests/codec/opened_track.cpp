@@ -55,8 +55,8 @@ ComRef<IMediaParser> CreateParser(bool extensions) {
   return parser;
 }
 
-TrackFacts OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
-  TrackFacts facts;
+OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
+  OpenedTrack facts;
   const ComRef<IMediaParser> parser = CreateParser(extensions);
   if (!parser) return facts;
   const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);

@@ -13,7 +13,7 @@
 
 namespace mp4test {
 
-struct TrackFacts {
+struct OpenedTrack {
   HRESULT open = E_FAIL;
   std::vector<std::string> messages;
   std::string codecId;
@@ -32,6 +32,6 @@ ComRef<IMediaParser> CreateParser(bool extensions);
 
 // The file opened, the properties of the first track of `handlerType` read
 // through the track enumerator, and every frame read.
-TrackFacts OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType);
+OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType);
 
 }  // namespace mp4test

@@ -104,7 +104,7 @@ TEST(PacketPcm, EveryByteIsDeliveredInBlocksOfWholeFrames) {
     for (bool extensions : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (extensions ? ", extensions on" : ", extensions off"));
       const MovieFile movie = MakeMovie(c);
-      const TrackFacts facts = OpenAndRead(movie.bytes, extensions, FourCC("soun"));
+      const OpenedTrack facts = OpenAndRead(movie.bytes, extensions, FourCC("soun"));
       ASSERT_EQ(facts.open, S_OK);
       std::vector<uint32_t> sizes;
       Bytes delivered;
@@ -136,7 +136,7 @@ TEST(PacketPcm, TheBytesAreThoseFfmpegReads) {
     const MovieFile movie = MakeMovie(c);
     Bytes theirs;
     ASSERT_TRUE(FfmpegPayload(movie.bytes, theirs));
-    const TrackFacts facts = OpenAndRead(movie.bytes, false, FourCC("soun"));
+    const OpenedTrack facts = OpenAndRead(movie.bytes, false, FourCC("soun"));
     Bytes ours;
     for (const Bytes& payload : facts.payloads) Append(ours, payload);
     EXPECT_TRUE(ours == theirs) << ours.size() << " bytes delivered, ffmpeg reads " << theirs.size();
