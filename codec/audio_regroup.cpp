@@ -8,12 +8,14 @@ namespace {
 
 constexpr uint32_t kFramesPerBlock = 8192;
 
-// The last five exist only with the extensions on ("lpcm" becomes one of them).
+// The last six exist only with the extensions on ("lpcm", "ipcm" and "fpcm"
+// become one of them).
 bool IsUncompressedAudio(uint32_t codecTag) {
   switch (codecTag) {
     case FourCC("raw "):
     case FourCC("sowt"):
     case FourCC("ulaw"):
+    case FourCC("alaw"):
     case FourCC("twos"):
     case FourCC("in24"):
     case FourCC("in32"):
@@ -26,7 +28,7 @@ bool IsUncompressedAudio(uint32_t codecTag) {
 }
 
 // One byte per channel for G.711, whatever the sample size field says.
-bool IsCompanded(uint32_t codecTag) { return codecTag == FourCC("ulaw"); }
+bool IsCompanded(uint32_t codecTag) { return codecTag == FourCC("ulaw") || codecTag == FourCC("alaw"); }
 
 // The bytes of one audio frame: for G.711 one per channel; else the sound
 // description's own value, else bits x channels / 8.

@@ -41,7 +41,8 @@ int64_t ToNs(int64_t units, uint64_t timeBase) {
 double Tolerance(const ProbedStream& stream) { return 1000 + 1e9 / static_cast<double>(stream.timeBase); }
 
 // Each frame is the packet ffprobe reads at the same place, at its time
-// (the host gets 0 for times before the start).
+// (the host gets 0 for times before the start). The last frame lasts its
+// time-to-sample delta, which ffmpeg shortens to where the edit ends.
 void ExpectFramesArePackets(const OpenedTrack& facts, const ProbedStream& stream) {
   ASSERT_EQ(facts.payloads.size(), stream.packets.size());
   const double tolerance = Tolerance(stream);
@@ -52,17 +53,38 @@ void ExpectFramesArePackets(const OpenedTrack& facts, const ProbedStream& stream
                                                   << " in the packet";
     const int64_t start = std::max<int64_t>(0, ToNs(packet.pts, stream.timeBase));
     EXPECT_NEAR(facts.headers[i].start, start, tolerance);
-    EXPECT_NEAR(facts.headers[i].stop - facts.headers[i].start, ToNs(packet.duration, stream.timeBase), tolerance);
+    const int64_t duration = facts.headers[i].stop - facts.headers[i].start;
+    if (i + 1 == stream.packets.size()) {
+      EXPECT_GE(duration, ToNs(packet.duration, stream.timeBase) - tolerance);
+    } else {
+      EXPECT_NEAR(duration, ToNs(packet.duration, stream.timeBase), tolerance);
+    }
   }
 }
 
 // Uncompressed audio comes in blocks of whole frames, at most 8192, holding
 // the stream's bytes in order; each block starts at the frames before it.
-void ExpectBlocksHoldTheStream(const OpenedTrack& facts, const ProbedStream& stream, uint32_t bytesPerFrame) {
+// The stream's bytes as frame reading rewrites them: big-endian floats to
+// little-endian, signed bytes to unsigned.
+Bytes Rewritten(Bytes bytes, PcmRewrite rewrite) {
+  const size_t width = rewrite == PcmRewrite::kSwap32 ? 4 : rewrite == PcmRewrite::kSwap64 ? 8 : 0;
+  if (width) {
+    for (size_t i = 0; i + width <= bytes.size(); i += width)
+      for (size_t k = 0; k < width / 2; ++k) std::swap(bytes[i + k], bytes[i + width - 1 - k]);
+  }
+  if (rewrite == PcmRewrite::kSignedBytes) {
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(static_cast<int8_t>(byte) + 128);
+  }
+  return bytes;
+}
+
+void ExpectBlocksHoldTheStream(const OpenedTrack& facts, const ProbedStream& stream, uint32_t bytesPerFrame,
+                               PcmRewrite rewrite) {
   ASSERT_GT(bytesPerFrame, 0u);
   Bytes ours;
   Bytes theirs;
   for (const ProbedPacket& packet : stream.packets) Append(theirs, packet.data);
+  theirs = Rewritten(theirs, rewrite);
   const double first = static_cast<double>(ToNs(stream.packets[0].pts, stream.timeBase));
   uint64_t frames = 0;
   for (size_t i = 0; i < facts.payloads.size(); ++i) {
@@ -101,11 +123,17 @@ void ExpectPrivateData(const OpenedTrack& facts, const ProbedStream& stream, Pri
   }
 }
 
+constexpr PcmRewrite kNone = PcmRewrite::kNone;
+constexpr PcmRewrite kSwap32 = PcmRewrite::kSwap32;
+constexpr PcmRewrite kSwap64 = PcmRewrite::kSwap64;
+
 struct Expected {
   const char* codecId;
   PrivateData privateData;
   uint32_t bitDepth;       // 0: not checked
   uint32_t bytesPerFrame;  // uncompressed audio: its frames come in blocks; 0: one frame per packet
+  PcmRewrite rewrite = PcmRewrite::kNone;  // of uncompressed frames
+  uint32_t fourcc = 0;                     // 0: the track has no "FOURCC"
 };
 
 // Opens `path` both ways and checks the track of `handlerType` against the
@@ -121,11 +149,12 @@ void CheckFile(const std::string& path, const std::string& selector, uint32_t ha
   EXPECT_TRUE(facts.messages.empty());
   EXPECT_EQ(facts.codecId, expected.codecId);
   ExpectPrivateData(facts, stream, expected.privateData);
+  EXPECT_EQ(facts.fourcc, expected.fourcc);
   if (expected.bitDepth) {
     EXPECT_EQ(facts.bitDepth, expected.bitDepth);
   }
   if (expected.bytesPerFrame) {
-    ExpectBlocksHoldTheStream(facts, stream, expected.bytesPerFrame);
+    ExpectBlocksHoldTheStream(facts, stream, expected.bytesPerFrame, expected.rewrite);
   } else {
     ExpectFramesArePackets(facts, stream);
   }
@@ -170,11 +199,16 @@ const MadeFile kMadeFiles[] = {
     {"in24", "pcm_s24be", false, "-c:a pcm_s24be", "mov", {"A_PCM/INT/BIG", PrivateData::kNone, 24, 3}},
     {"in24 little", "pcm_s24le", false, "-c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 3}},
     {"in32 little", "pcm_s32le", false, "-c:a pcm_s32le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 32, 4}},
-    {"fl32", "pcm_f32be", false, "-c:a pcm_f32be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
+    {"fl32", "pcm_f32be", false, "-c:a pcm_f32be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4, kSwap32}},
     {"fl32 little", "pcm_f32le", false, "-c:a pcm_f32le", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
-    {"fl64", "pcm_f64be", false, "-c:a pcm_f64be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 64, 8}},
+    {"fl64", "pcm_f64be", false, "-c:a pcm_f64be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 64, 8, kSwap64}},
     // Above 65535 Hz ffmpeg writes "lpcm" with a version 2 sound description.
     {"lpcm", "pcm_s24le", false, "-ar 96000 -ac 2 -c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 6}},
+    {"lpcm float", "pcm_f32be", false, "-ar 96000 -ac 2 -c:a pcm_f32be", "mov",
+     {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 8, kSwap32}},
+    {"alaw", "pcm_alaw", false, "-ar 8000 -ac 2 -c:a pcm_alaw", "mov", {"A_ACM", PrivateData::kNone, 8, 2, kNone, 6}},
+    {".mp3", "libmp3lame", false, "-c:a libmp3lame", "mov", {"A_MPEG/L3", PrivateData::kNone, 0, 0}},
+    {".mp2", "mp2", false, "-c:a mp2", "mov", {"A_MPEG/L2", PrivateData::kNone, 0, 0}},
 };
 
 TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
@@ -192,6 +226,28 @@ TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
     ++made;
   }
   if (made == 0) GTEST_SKIP() << "ffmpeg and ffprobe with these encoders are not installed";
+}
+
+TEST(ExtensionMedia, SignedBytePcmIsServedUnsignedOnlyWithTheExtensions) {
+  // ffmpeg writes signed 8-bit PCM as "sowt", a type the base system serves
+  // with its bytes as stored.
+  if (!FfmpegHasEncoder("pcm_s8")) GTEST_SKIP() << "ffmpeg with pcm_s8 is not installed";
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Made());
+  const std::string path = folder.Path("s8.mov");
+  ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5"
+                       " -c:a pcm_s8 '" + path + "' 2>&1"));
+  ProbedStream stream;
+  ASSERT_TRUE(ProbeStream(path, "a:0", stream));
+  const Bytes file = ReadWholeFile(path);
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions ? "extensions on" : "extensions off");
+    const OpenedTrack facts = OpenAndRead(file, extensions, FourCC("soun"));
+    ASSERT_EQ(facts.open, S_OK);
+    EXPECT_EQ(facts.codecId, "A_PCM/INT/LIT");
+    EXPECT_EQ(facts.bitDepth, 8u);
+    ExpectBlocksHoldTheStream(facts, stream, 1, extensions ? PcmRewrite::kSignedBytes : kNone);
+  }
 }
 
 TEST(ExtensionMedia, SharedPcmFilesOpenWithTheExtensions) {
