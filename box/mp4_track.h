@@ -53,6 +53,11 @@ struct TimedTextDescription {
   std::vector<FontRecord> fonts;
 };
 
+// What frame reading does to each uncompressed frame so that the codec
+// identifier reads it right: big-endian floats swapped to little-endian per
+// sample, signed 8-bit samples offset to unsigned.
+enum class PcmRewrite : uint8_t { kNone, kSwap32, kSwap64, kSignedBytes };
+
 struct Mp4Track {
   char language[4] = {0, 0, 0, 0};
   uint32_t handlerType = 0;
@@ -71,6 +76,7 @@ struct Mp4Track {
   // field cannot hold it; 0 when the entry gave none.
   uint32_t sampleRateHz = 0;
   uint32_t trackId = 0;  // "tkhd" track_ID; movie fragments name their track by it
+  PcmRewrite pcmRewrite = PcmRewrite::kNone;  // set only with the extensions
   std::vector<TimedTextDescription> textDescriptions;
   SharedBytesRef codecPrivate;
   SharedBytesRef codecPrivateAlt;

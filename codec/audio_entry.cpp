@@ -9,8 +9,9 @@ namespace {
 
 constexpr uint32_t kMsMpegLayer3 = 0x6D730055;  // 'm' 's' 0x00 0x55: a WAVE format tag in a QuickTime type
 
-// The fields every sound description version shares, and those of versions 1 and 2.
-bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scratch,
+// The fields every sound description version shares, and those of
+// QuickTime's versions 1 and 2 (which an ISO layout does not have).
+bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scratch, bool isoLayout,
                           SoundDescription& description) {
   uint32_t& version = description.version;
   uint32_t channels = 0;
@@ -26,6 +27,7 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
   track.heightOrSampleRate = rate;
   track.sampleRateHz = rate >> 16;
 
+  if (isoLayout) return true;
   if (version == 1) {
     uint32_t bytesPerSample = 0;  // not used
     return cursor.ReadBE32(scratch.samplesPerPacket) && cursor.ReadBE32(scratch.bytesPerPacket) &&
@@ -126,7 +128,8 @@ void SetSampleRate(Mp4Track& track, double rate) {
 TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry) {
   SoundDescription description;
-  if (!ReadSoundDescription(parser.cursor, track, scratch, description)) return TrackOutcome::Fatal;
+  const bool isoLayout = parser.extensions && HasIsoSoundLayout(track.codecTag);
+  if (!ReadSoundDescription(parser.cursor, track, scratch, isoLayout, description)) return TrackOutcome::Fatal;
   switch (track.codecTag) {
     case FourCC("QDM2"):
       return CopyWholeEntry(parser, track, entry);
@@ -138,7 +141,10 @@ TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch&
       track.codecTag = FourCC("Qmp3");
       return TrackOutcome::Kept;
     case FourCC("raw "):
+      return TrackOutcome::Kept;
     case FourCC("sowt"):
+      // Its 8-bit samples are signed; Matroska readers take 8-bit PCM as unsigned.
+      if (parser.extensions && track.bitsPerSample == 8) track.pcmRewrite = PcmRewrite::kSignedBytes;
       return TrackOutcome::Kept;
     case FourCC("samr"):
     case FourCC("sawb"): {

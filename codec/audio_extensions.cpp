@@ -155,6 +155,12 @@ TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, Trac
       return ReadFlacConfiguration(parser, track, entry);
     case FourCC("alac"):
       return ReadAlacConfiguration(parser, track, entry);
+    case FourCC("alaw"):
+      track.bitsPerSample = 8;  // one byte per channel, like "ulaw"
+      return TrackOutcome::Kept;
+    case FourCC(".mp3"):
+    case FourCC(".mp2"):
+      return TrackOutcome::Kept;  // frames as stored, one per sample
     default:
       if (IsPcmEntryType(track.codecTag)) return ReadPcmEntry(parser, track, scratch, entry, description);
       return DropUnsupportedEntry(parser, track, entry);

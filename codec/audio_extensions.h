@@ -24,7 +24,10 @@ uint32_t ExtensionObjectTypeTag(uint8_t objectType);
 TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                                       const SampleEntryBounds& entry, const SoundDescription& description);
 
-// "twos", "in24", "in32", "fl32", "fl64" and "lpcm" (pcm_entry.cpp).
+// "twos", "in24", "in32", "fl32", "fl64", "lpcm", "ipcm" and "fpcm" (pcm_entry.cpp).
+// True for the ISO PCM types, whose entries of either version have only the
+// common fields before their children.
+bool HasIsoSoundLayout(uint32_t type);
 bool IsPcmEntryType(uint32_t type);
 TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                           const SampleEntryBounds& entry, const SoundDescription& description);

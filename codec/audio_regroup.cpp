@@ -8,12 +8,14 @@ namespace {
 
 constexpr uint32_t kFramesPerBlock = 8192;
 
-// The last five exist only with the extensions on ("lpcm" becomes one of them).
+// The last six exist only with the extensions on ("lpcm", "ipcm" and "fpcm"
+// become one of them).
 bool IsUncompressedAudio(uint32_t codecTag) {
   switch (codecTag) {
     case FourCC("raw "):
     case FourCC("sowt"):
     case FourCC("ulaw"):
+    case FourCC("alaw"):
     case FourCC("twos"):
     case FourCC("in24"):
     case FourCC("in32"):
@@ -25,11 +27,58 @@ bool IsUncompressedAudio(uint32_t codecTag) {
   }
 }
 
-// The bytes of one audio frame: the sound description's own value, else
-// bits x channels / 8.
+// One byte per channel for G.711, whatever the sample size field says.
+bool IsCompanded(uint32_t codecTag) { return codecTag == FourCC("ulaw") || codecTag == FourCC("alaw"); }
+
+// The bytes of one audio frame: for G.711 one per channel; else the sound
+// description's own value, else bits x channels / 8.
 uint64_t BytesPerFrame(const Mp4Track& track, const TrackScratch& scratch) {
+  if (IsCompanded(track.codecTag)) return track.widthOrChannels;
   if (scratch.bytesPerFrame) return scratch.bytesPerFrame;
   return uint64_t{track.bitsPerSample} * track.widthOrChannels / 8;
+}
+
+// True when the stored samples are packets of several frames: some sample is
+// larger than one frame. Tables of one frame (or one byte) per sample are not.
+bool SamplesArePackets(const Mp4Track& track, uint64_t bytesPerFrame) {
+  for (uint32_t size : track.sampleSizes)
+    if (size > bytesPerFrame) return true;
+  return false;
+}
+
+// The bytes of `count` samples from sample `first`. A table of sizes covers
+// only the samples it lists.
+uint64_t SampleBytes(const Mp4Track& track, uint64_t first, uint64_t count) {
+  if (track.sampleSizes.size() == 1) return count * track.sampleSizes[0];  // below 2^64: 32-bit factors
+  uint64_t bytes = 0;
+  const uint64_t end = first + count < track.sampleSizes.size() ? first + count : track.sampleSizes.size();
+  for (uint64_t n = first; n < end; ++n) bytes += track.sampleSizes[n];
+  return bytes;
+}
+
+// Turns each chunk's sample count into its audio frames, the chunk's bytes
+// over the frame size, for samples that are packets. Returns the frames of
+// the whole track.
+uint64_t CountPacketFrames(Mp4Track& track, uint64_t bytesPerFrame) {
+  uint64_t samplesLeft = track.sampleCount;
+  uint64_t first = 0;
+  uint64_t totalFrames = 0;
+  for (ChunkEntry& chunk : track.chunks) {
+    const uint64_t samples = chunk.samples < samplesLeft ? chunk.samples : samplesLeft;
+    const uint64_t frames = SampleBytes(track, first, samples) / bytesPerFrame;
+    chunk.samples = frames < UINT32_MAX ? static_cast<uint32_t>(frames) : UINT32_MAX;
+    totalFrames += chunk.samples;
+    first += samples;
+    samplesLeft -= samples;
+  }
+  return totalFrames;
+}
+
+// A version 1 entry counts bytes per packet per channel; a packet of all
+// channels is the bytes per frame.
+uint64_t PacketSize(const Mp4Track& track, const TrackScratch& scratch) {
+  if (scratch.bytesPerFrame) return scratch.bytesPerFrame;
+  return uint64_t{scratch.bytesPerPacket} * track.widthOrChannels;
 }
 
 // The edit offset moved from the old media units to the new timescale.
@@ -74,11 +123,13 @@ TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& sc
   if (samplesPerPacket == 0 || scratch.bytesPerPacket == 0 || track.SampleSize(0) != 1) return TrackOutcome::Kept;
   if (track.timeToSample.empty()) return TrackOutcome::Kept;
   const uint64_t delta = uint64_t{samplesPerPacket} * track.timeToSample[0].delta;
-  if (delta > UINT32_MAX) return TrackOutcome::Dropped;  // a packet duration the tables cannot hold
+  const uint64_t packetSize = PacketSize(track, scratch);
+  // A packet duration or size the tables cannot hold.
+  if (delta > UINT32_MAX || packetSize == 0 || packetSize > UINT32_MAX) return TrackOutcome::Dropped;
 
   for (ChunkRun& run : scratch.chunkRuns) run.samplesPerChunk /= samplesPerPacket;
   track.sampleCount /= samplesPerPacket;
-  track.sampleSizes.assign(1, scratch.bytesPerPacket);
+  track.sampleSizes.assign(1, static_cast<uint32_t>(packetSize));
   track.timeToSample.assign(1, TimeRun{track.sampleCount, static_cast<uint32_t>(delta)});
   return TrackOutcome::Kept;
 }
@@ -93,10 +144,11 @@ TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, Trac
 
   // Frames are bounded by the sample count and by the file, which bound the
   // blocks cut from them whatever the chunks claim.
+  uint64_t framesLeft = track.sampleCount;
+  if (SamplesArePackets(track, bytesPerFrame)) framesLeft = CountPacketFrames(track, bytesPerFrame);
   KeepFramesInFile(parser, track, bytesPerFrame);
   track.sampleSizes.clear();
   track.timeToSample.clear();
-  uint64_t framesLeft = track.sampleCount;
   uint64_t totalFrames = 0;
   for (ChunkEntry& chunk : track.chunks) {
     uint32_t frames = static_cast<uint32_t>(chunk.samples < framesLeft ? chunk.samples : framesLeft);

@@ -15,6 +15,7 @@ constexpr uint32_t WindowsFourCC(const char (&text)[5]) {
 }
 
 constexpr uint32_t kOwnTag = 1;
+constexpr uint32_t kWaveFormatALaw = 6;
 constexpr uint32_t kWaveFormatMuLaw = 7;
 
 constexpr CodecTableRow kCodecTable[] = {
@@ -48,8 +49,8 @@ constexpr CodecTableRow kCodecTable[] = {
 static_assert(sizeof(kCodecTable) / sizeof(kCodecTable[0]) == 26, "the codec table has 26 rows");
 
 // Today's codecs, known only with the "Extensions" setting on. The entry
-// parsers normalise little-endian integer PCM to "sowt" and "lpcm" to one of
-// these keys.
+// parsers normalise little-endian integer PCM to "sowt", and "lpcm", "ipcm"
+// and "fpcm" to one of these keys.
 constexpr CodecTableRow kExtensionTable[] = {
     {FourCC("hvc1"), "V_MPEGH/ISO/HEVC", 0},
     {FourCC("hev1"), "V_MPEGH/ISO/HEVC", 0},
@@ -66,6 +67,7 @@ constexpr CodecTableRow kExtensionTable[] = {
     {FourCC("in32"), "A_PCM/INT/BIG", 0},
     {FourCC("fl32"), "A_PCM/FLOAT/IEEE", 0},
     {FourCC("fl64"), "A_PCM/FLOAT/IEEE", 0},
+    {FourCC("alaw"), "A_ACM", kWaveFormatALaw}, {FourCC(".mp3"), "A_MPEG/L3", 0}, {FourCC(".mp2"), "A_MPEG/L2", 0},
 };
 
 template <size_t N>

@@ -1,6 +1,7 @@
 // Uncompressed audio beyond "raw " and "sowt": big-endian and wider integers,
-// floats, and QuickTime's "lpcm" described by its format flags. Each kind
-// ends as a codec table key that the PCM regrouping cuts into blocks.
+// floats, QuickTime's "lpcm" described by its format flags, and the ISO PCM
+// entries described by "pcmC". Each kind ends as a codec table key that the
+// PCM regrouping cuts into blocks, with the rewrite that frame reading does.
 #include "codec/audio_extensions.h"
 #include "codec/entry_reader.h"
 
@@ -9,11 +10,13 @@ namespace {
 // QuickTime's LPCM format flags.
 constexpr uint32_t kFlagFloat = 0x1;
 constexpr uint32_t kFlagBigEndian = 0x2;
+constexpr uint32_t kFlagSigned = 0x4;
 constexpr uint32_t kFlagNonInterleaved = 0x20;
 
 struct PcmFormat {
   bool isFloat = false;
   bool littleEndian = false;
+  bool isSigned = true;  // integers; only "lpcm" states unsigned ones
   uint32_t bits = 0;
 };
 
@@ -46,6 +49,27 @@ bool MarkedLittleEndian(ByteCursor& cursor, const SampleEntryBounds& entry) {
          cursor.ReadBE16(value) && (value & 0xFF) != 0;
 }
 
+// ISO/IEC 23003-5: "pcmC" (a full box) holds the format flags, whose lowest
+// bit marks little-endian samples, and the sample size in bits.
+TrackOutcome ReadIsoPcmFormat(ByteCursor& cursor, const SampleEntryBounds& entry, PcmFormat& format) {
+  uint64_t payloadSize = 0;
+  uint32_t versionAndFlags = 0;
+  if (!FindEntryChild(cursor, entry, FourCC("pcmC"), payloadSize) || payloadSize < 6) return TrackOutcome::Dropped;
+  if (!cursor.ReadBE32(versionAndFlags)) return TrackOutcome::Fatal;
+  const int32_t flags = cursor.ReadU8();
+  const int32_t bits = cursor.ReadU8();
+  if (bits < 0) return TrackOutcome::Fatal;
+  if (versionAndFlags >> 24 != 0) return TrackOutcome::Dropped;
+  format.littleEndian = (flags & 1) != 0;
+  format.bits = static_cast<uint32_t>(bits);
+  return TrackOutcome::Kept;
+}
+
+// ISO PCM and "lpcm" say their kind in fields; the other types are their kind.
+bool StatesItsFormat(uint32_t type) {
+  return type == FourCC("lpcm") || HasIsoSoundLayout(type);
+}
+
 // The sample width a type fixes; 0 where the entry states it.
 uint32_t TypeWidth(uint32_t type) {
   switch (type) {
@@ -70,24 +94,38 @@ bool SupportedWidth(const PcmFormat& format) {
 // key of its kind; the others keep their own.
 uint32_t PcmCodecTag(uint32_t type, const PcmFormat& format) {
   if (!format.isFloat && format.littleEndian) return FourCC("sowt");
-  if (type != FourCC("lpcm")) return type;
+  if (!StatesItsFormat(type)) return type;
   if (!format.isFloat) return FourCC("twos");
   return format.bits == 64 ? FourCC("fl64") : FourCC("fl32");
 }
 
+// Matroska readers take float PCM as little-endian and 8-bit PCM as unsigned.
+PcmRewrite RewriteFor(const PcmFormat& format) {
+  if (format.isFloat) {
+    if (format.littleEndian) return PcmRewrite::kNone;
+    return format.bits == 64 ? PcmRewrite::kSwap64 : PcmRewrite::kSwap32;
+  }
+  return format.bits == 8 && format.isSigned ? PcmRewrite::kSignedBytes : PcmRewrite::kNone;
+}
+
 }  // namespace
 
+bool HasIsoSoundLayout(uint32_t type) { return type == FourCC("ipcm") || type == FourCC("fpcm"); }
+
 bool IsPcmEntryType(uint32_t type) {
-  return type == FourCC("twos") || type == FourCC("lpcm") || TypeWidth(type) != 0;
+  return type == FourCC("twos") || StatesItsFormat(type) || TypeWidth(type) != 0;
 }
 
 TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                           const SampleEntryBounds& entry, const SoundDescription& description) {
   const uint32_t type = track.codecTag;
   PcmFormat format;
-  format.isFloat = type == FourCC("fl32") || type == FourCC("fl64");
+  format.isFloat = type == FourCC("fl32") || type == FourCC("fl64") || type == FourCC("fpcm");
   format.bits = TypeWidth(type) ? TypeWidth(type) : track.bitsPerSample;
-  if (description.version == 2) {
+  if (HasIsoSoundLayout(type)) {
+    const TrackOutcome outcome = ReadIsoPcmFormat(parser.cursor, entry, format);
+    if (outcome != TrackOutcome::Kept) return outcome;
+  } else if (description.version == 2) {
     LpcmFields fields;
     if (!ReadLpcmFields(parser.cursor, description, fields)) return TrackOutcome::Fatal;
     // Blocks are cut in whole frames, so a packet must be one frame.
@@ -98,16 +136,18 @@ TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& sc
       if (fields.flags & kFlagNonInterleaved) return TrackOutcome::Dropped;
       format.isFloat = (fields.flags & kFlagFloat) != 0;
       format.littleEndian = (fields.flags & kFlagBigEndian) == 0;
+      format.isSigned = (fields.flags & kFlagSigned) != 0;
     }
   } else if (type == FourCC("lpcm")) {
     return TrackOutcome::Dropped;  // its format is stated only by version 2
   }
-  // "twos" is big-endian by definition; the wider integers say so in "enda".
-  if (type == FourCC("in24") || type == FourCC("in32")) {
+  // "twos" is big-endian by definition; the wider types say so in "enda".
+  if (TypeWidth(type) != 0) {
     format.littleEndian = MarkedLittleEndian(parser.cursor, entry);
   }
   if (!SupportedWidth(format)) return TrackOutcome::Dropped;
   track.bitsPerSample = format.bits;
   track.codecTag = PcmCodecTag(type, format);
+  track.pcmRewrite = RewriteFor(format);
   return TrackOutcome::Kept;
 }

@@ -184,10 +184,12 @@ Bytes Subpictures() {
 }
 
 Bytes UncompressedAudio() {
+  // Stored samples that are packets of frames, as GStreamer writes them.
+  TrackSpec packets = Track("soun", SoundSampleEntry("ulaw", 1, 16, 8000), Payloads(10, 800, 0x60), 8000, 800);
   MovieSpec movie;
   movie.tracks = {Pcm(SoundSampleEntry("raw ", 1, 16, 8000), 8000, 2),
                   Pcm(SoundEntryV1("sowt", 2, 16, 44100, 1, 4, 4), 44100, 4),
-                  Pcm(SoundSampleEntry("ulaw", 1, 8, 8000), 8000, 1)};
+                  Pcm(SoundSampleEntry("ulaw", 1, 8, 8000), 8000, 1), packets};
   return WholeFile(movie);
 }
 
@@ -243,7 +245,11 @@ Bytes TodaysCodecs() {
                   Pcm(SoundSampleEntry("twos", 2, 16, 44100), 44100, 4),
                   Pcm(SoundEntryV1("in24", 1, 24, 48000, 1, 3, 3, Box("wave", {Box("frma", Type("in24")), Box("enda", U16(1))})), 48000, 3),
                   Pcm(SoundSampleEntry("fl32", 1, 32, 48000), 48000, 4),
-                  Pcm(SoundEntryV2("lpcm", 96000.0, 2, 24, 0xC), 96000, 6)};
+                  Pcm(SoundEntryV2("lpcm", 96000.0, 2, 24, 0xC), 96000, 6),
+                  Pcm(SoundSampleEntry("alaw", 2, 16, 8000), 8000, 2), Pcm(SoundSampleEntry("sowt", 1, 8, 8000), 8000, 1),
+                  Pcm(SoundSampleEntry("ipcm", 2, 16, 48000, FullBox("pcmC", 0, 0, {U8(1), U8(24)})), 48000, 6),
+                  Pcm(SoundSampleEntry("fpcm", 1, 16, 48000, FullBox("pcmC", 0, 0, {U8(0), U8(64)})), 48000, 8),
+                  Audio(SoundEntryV1(".mp3", 2, 16, 48000, 1152, 0, 0)), Audio(SoundEntryV1(".mp2", 2, 16, 48000, 1152, 0, 0))};
   return WholeFile(movie);
 }
 

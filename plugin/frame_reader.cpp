@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/pcm_rewrite.h"
 #include "subtitle/timed_text_convert.h"
 
 namespace {
@@ -265,6 +266,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     AdvanceCursor(track, cursor);
     if (track.codecTag != kTimedText) {
       RewriteRawAudio(track, data, header.payloadSize);
+      RewritePcmSamples(track.pcmRewrite, data, header.payloadSize);
       *frame = sampleFrame;
       return S_OK;
     }

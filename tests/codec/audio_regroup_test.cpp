@@ -148,6 +148,26 @@ TEST_F(RegroupTest, FramesAreBoundedByTheFile) {
   EXPECT_EQ(track.sampleTimeTotal, 10000u);
 }
 
+TEST_F(RegroupTest, PacketsAreCountedInFramesWithinTheSampleCount) {
+  // Two chunks claiming four billion packets of 17640 bytes each in a track
+  // of 10 samples: the 10 packets are 44100 16-bit stereo frames.
+  track = PcmTrack("sowt", 2, 16, 44100, {4000000000u, 4000000000u});
+  track.sampleCount = 10;
+  track.sampleSizes = {17640};
+  ASSERT_EQ(Uncompressed(), TrackOutcome::Kept);
+  EXPECT_EQ(track.sampleSizes.size(), 6u);
+  EXPECT_EQ(ChunkSamples(track), (std::vector<uint32_t>{6, 0}));
+  EXPECT_EQ(track.sampleTimeTotal, 44100u);
+}
+
+TEST_F(RegroupTest, MuLawFramesAreOneBytePerChannel) {
+  // Whatever the sample size field or a version 1 frame size says.
+  track = PcmTrack("ulaw", 2, 16, 8000, {1000});
+  scratch.bytesPerFrame = 4;
+  ASSERT_EQ(Uncompressed(), TrackOutcome::Kept);
+  EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{2000});
+}
+
 TEST_F(RegroupTest, OtherCodecsAreLeftAlone) {
   track = PcmTrack("mp4a", 2, 16, 44100, {20000});
   const Mp4Track before = track;
@@ -159,25 +179,37 @@ TEST_F(RegroupTest, OtherCodecsAreLeftAlone) {
 }
 
 TEST_F(RegroupTest, PacketisedAudioBecomesOneSamplePerPacket) {
+  // Bytes per packet count one channel; bytes per frame, when given, is the
+  // whole packet.
+  struct Case {
+    uint32_t channels;
+    uint32_t bytesPerFrame;
+    uint32_t packetSize;
+  };
+  const Case cases[] = {{1, 0, 1024}, {2, 0, 2048}, {2, 370, 370}};
   for (uint32_t tag : {FourCC("QDM2"), FourCC("Qmp3")}) {
-    SCOPED_TRACE(tag);
-    track = Mp4Track();
-    track.codecTag = tag;
-    track.sampleCount = 2048 * 10 + 100;
-    track.sampleSizes = {1};
-    track.timeToSample = {TimeRun{track.sampleCount, 1}};
-    scratch = TrackScratch();
-    scratch.samplesPerPacket = 2048;
-    scratch.bytesPerPacket = 1024;
-    scratch.chunkRuns = {ChunkRun{1, 4096, 1}, ChunkRun{3, 2148, 1}};
-    ASSERT_EQ(Packets(), TrackOutcome::Kept);
-    EXPECT_EQ(scratch.chunkRuns[0].samplesPerChunk, 2u);
-    EXPECT_EQ(scratch.chunkRuns[1].samplesPerChunk, 1u);
-    EXPECT_EQ(track.sampleCount, 10u);
-    EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{1024});
-    ASSERT_EQ(track.timeToSample.size(), 1u);
-    EXPECT_EQ(track.timeToSample[0].count, 10u);
-    EXPECT_EQ(track.timeToSample[0].delta, 2048u);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << tag << ", " << c.channels << " channels, " << c.bytesPerFrame);
+      track = Mp4Track();
+      track.codecTag = tag;
+      track.widthOrChannels = c.channels;
+      track.sampleCount = 2048 * 10 + 100;
+      track.sampleSizes = {1};
+      track.timeToSample = {TimeRun{track.sampleCount, 1}};
+      scratch = TrackScratch();
+      scratch.samplesPerPacket = 2048;
+      scratch.bytesPerPacket = 1024;
+      scratch.bytesPerFrame = c.bytesPerFrame;
+      scratch.chunkRuns = {ChunkRun{1, 4096, 1}, ChunkRun{3, 2148, 1}};
+      ASSERT_EQ(Packets(), TrackOutcome::Kept);
+      EXPECT_EQ(scratch.chunkRuns[0].samplesPerChunk, 2u);
+      EXPECT_EQ(scratch.chunkRuns[1].samplesPerChunk, 1u);
+      EXPECT_EQ(track.sampleCount, 10u);
+      EXPECT_EQ(track.sampleSizes, std::vector<uint32_t>{c.packetSize});
+      ASSERT_EQ(track.timeToSample.size(), 1u);
+      EXPECT_EQ(track.timeToSample[0].count, 10u);
+      EXPECT_EQ(track.timeToSample[0].delta, 2048u);
+    }
   }
 }
 
@@ -201,6 +233,13 @@ TEST_F(RegroupTest, PacketRegroupingNeedsVersionOneValuesAndUnitSizes) {
   // A packet duration that a 32-bit delta cannot hold.
   qdm2(0x10000, 1024, 1);
   track.timeToSample = {TimeRun{4096, 0x10000}};
+  EXPECT_EQ(Packets(), TrackOutcome::Dropped);
+  // Packets of no bytes (no channels), or more than a sample size can say.
+  qdm2(2048, 1024, 1);
+  track.widthOrChannels = 0;
+  EXPECT_EQ(Packets(), TrackOutcome::Dropped);
+  qdm2(2048, 0x80000000u, 1);
+  track.widthOrChannels = 2;
   EXPECT_EQ(Packets(), TrackOutcome::Dropped);
 }
 

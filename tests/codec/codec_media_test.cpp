@@ -10,6 +10,8 @@
 #include "codec/track_properties.h"
 #include "platform/oleauto.h"
 #include "tests/codec/codec_fixture.h"
+#include "tests/codec/ffmpeg_probe.h"
+#include "tests/codec/opened_track.h"
 #include "tests/support/media_files.h"
 #include "tests/support/test_text.h"
 
@@ -213,9 +215,9 @@ TEST(CodecMedia, Qdm2PacketsBecomeSamples) {
   ASSERT_TRUE(movie.Parse());
   const Mp4Track* track = FindTrack(movie.parser, FourCC("QDM2"));
   ASSERT_NE(track, nullptr);
-  // 565248 unit samples in packets of 4096 samples and 185 bytes.
+  // 565248 unit samples in stereo packets of 4096 samples and 2 x 185 bytes.
   EXPECT_EQ(track->sampleCount, 565248u / 4096);
-  EXPECT_EQ(track->sampleSizes, std::vector<uint32_t>{185});
+  EXPECT_EQ(track->sampleSizes, std::vector<uint32_t>{370});  // bytes per frame: both channels
   ASSERT_EQ(track->timeToSample.size(), 1u);
   EXPECT_EQ(track->timeToSample[0].count, 138u);
   EXPECT_EQ(track->timeToSample[0].delta, 4096u);
@@ -223,6 +225,26 @@ TEST(CodecMedia, Qdm2PacketsBecomeSamples) {
   for (const ChunkEntry& chunk : track->chunks) inChunks += chunk.samples;
   EXPECT_EQ(inChunks, 138u);
   EXPECT_EQ(AsBytes(track->codecPrivate).size(), 124u);
+}
+
+TEST(CodecMedia, Qdm2FramesAreTheStreamsPackets) {
+  if (!FfprobeInstalled()) GTEST_SKIP() << "ffprobe is not installed";
+  REQUIRE_MEDIA_FILE(path, "qdm2__sounddesc_v1_wave_frma__surge-2-16-B-QDM2.mov");
+  ProbedStream stream;
+  ASSERT_TRUE(ProbeStream(path, "a:0", stream));
+  ASSERT_EQ(stream.packets.size(), 138u);
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions ? "extensions on" : "extensions off");
+    const OpenedTrack facts = OpenAndRead(ReadWholeFile(path), extensions, FourCC("soun"));
+    ASSERT_EQ(facts.open, S_OK);
+    ASSERT_EQ(facts.payloads.size(), stream.packets.size());
+    for (size_t i = 0; i < facts.payloads.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << i);
+      EXPECT_TRUE(facts.payloads[i] == stream.packets[i].data);
+      const double start = static_cast<double>(stream.packets[i].pts) * 1e9 / static_cast<double>(stream.timeBase);
+      EXPECT_NEAR(static_cast<double>(facts.headers[i].start), start, 1000);
+    }
+  }
 }
 
 TEST(CodecMedia, AnAmrEntryWithoutDamrFailsTheParse) {

@@ -16,6 +16,7 @@
 #include "plugin/parser_factory.h"
 #include "tests/codec/codec_fixture.h"
 #include "tests/codec/ffmpeg_probe.h"
+#include "tests/codec/opened_track.h"
 #include "tests/support/media_files.h"
 #include "tests/support/recording_allocator.h"
 #include "tests/support/test_text.h"
@@ -31,109 +32,6 @@ enum class PrivateData {
   kAlac,       // the 24 bytes after the 12-byte header of ffmpeg's "alac" atom
 };
 
-struct TrackFacts {
-  HRESULT open = E_FAIL;
-  std::vector<std::string> messages;
-  std::string codecId;
-  Bytes codecPrivate;
-  uint32_t bitDepth = 0;  // audio tracks
-  uint32_t rate = 0;
-  uint32_t channels = 0;
-  bool audio = false;
-  std::vector<FrameHeader> headers;  // every frame of the first track, in delivery order
-  std::vector<Bytes> payloads;
-};
-
-std::string ReadText(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  if (bag->Read(key, &value, nullptr) != S_OK || value.vt != VT_BSTR) return {};
-  std::string text = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
-  VariantClear(&value);
-  return text;
-}
-
-uint32_t ReadNumber(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  return bag->Read(key, &value, nullptr) == S_OK && value.vt == VT_UI4 ? value.ulVal : 0;
-}
-
-Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
-  VARIANT value;
-  VariantInit(&value);
-  if (bag->Read(key, &value, nullptr) != S_OK) return {};
-  const SAFEARRAY* array = value.parray;
-  const uint8_t* data = static_cast<const uint8_t*>(array->pvData);
-  Bytes bytes(data, data + array->rgsabound[0].cElements);
-  VariantClear(&value);
-  return bytes;
-}
-
-// A new parser object with the setting written as a host writes it.
-ComRef<IMediaParser> CreateParser(bool extensions) {
-  void* object = nullptr;
-  if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
-  ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
-  ComRef<IPropertyBag> settings;
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Out()));
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_BOOL;
-  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(settings->Write(u"Extensions", &on), S_OK);
-  return parser;
-}
-
-// The file opened as a host does, the properties of the track of
-// `handlerType` read through the track enumerator, and every frame read.
-TrackFacts OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
-  TrackFacts facts;
-  const ComRef<IMediaParser> parser = CreateParser(extensions);
-  if (!parser) return facts;
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-  const ComRef<ErrorSink> sink = ErrorSink::Create();
-  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
-  facts.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
-  facts.messages = sink->Messages();
-  if (facts.open != S_OK) return facts;
-
-  // The track of the handler asked for, by its index in the parser's list.
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
-  uint32_t wanted = 0;
-  while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
-  ComRef<IEnumUnknown> tracks;
-  EXPECT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
-  ComRef<IUnknown> item;
-  if (wanted > 0) tracks->Skip(wanted);
-  ULONG fetched = 0;
-  if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
-  ComRef<IPropertyBag> bag;
-  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-  facts.codecId = ReadText(bag.Get(), u"CodecID");
-  facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
-  facts.audio = handlerType == FourCC("soun");
-  if (facts.audio) {
-    facts.bitDepth = ReadNumber(bag.Get(), u"Audio.BitDepth");
-    facts.rate = ReadNumber(bag.Get(), u"Audio.SamplingFreq");
-    facts.channels = ReadNumber(bag.Get(), u"Audio.Channels");
-  }
-
-  for (;;) {
-    ComRef<IHostFrame> frame;
-    const HRESULT hr = parser->ReadFrame(0, frame.Out());
-    if (hr != S_OK) {
-      EXPECT_EQ(hr, S_FALSE);
-      break;
-    }
-    const RecordingFrame* recorded = RecordingFrame::From(frame.Get());
-    if (recorded->TrackIndex() != wanted) continue;
-    facts.headers.push_back(recorded->Header());
-    facts.payloads.push_back(recorded->Payload());
-  }
-  return facts;
-}
-
 int64_t ToNs(int64_t units, uint64_t timeBase) {
   return static_cast<int64_t>(static_cast<double>(units) * 1e9 / static_cast<double>(timeBase));
 }
@@ -143,8 +41,9 @@ int64_t ToNs(int64_t units, uint64_t timeBase) {
 double Tolerance(const ProbedStream& stream) { return 1000 + 1e9 / static_cast<double>(stream.timeBase); }
 
 // Each frame is the packet ffprobe reads at the same place, at its time
-// (the host gets 0 for times before the start).
-void ExpectFramesArePackets(const TrackFacts& facts, const ProbedStream& stream) {
+// (the host gets 0 for times before the start). The last frame lasts its
+// time-to-sample delta, which ffmpeg shortens to where the edit ends.
+void ExpectFramesArePackets(const OpenedTrack& facts, const ProbedStream& stream) {
   ASSERT_EQ(facts.payloads.size(), stream.packets.size());
   const double tolerance = Tolerance(stream);
   for (size_t i = 0; i < stream.packets.size(); ++i) {
@@ -154,17 +53,38 @@ void ExpectFramesArePackets(const TrackFacts& facts, const ProbedStream& stream)
                                                   << " in the packet";
     const int64_t start = std::max<int64_t>(0, ToNs(packet.pts, stream.timeBase));
     EXPECT_NEAR(facts.headers[i].start, start, tolerance);
-    EXPECT_NEAR(facts.headers[i].stop - facts.headers[i].start, ToNs(packet.duration, stream.timeBase), tolerance);
+    const int64_t duration = facts.headers[i].stop - facts.headers[i].start;
+    if (i + 1 == stream.packets.size()) {
+      EXPECT_GE(duration, ToNs(packet.duration, stream.timeBase) - tolerance);
+    } else {
+      EXPECT_NEAR(duration, ToNs(packet.duration, stream.timeBase), tolerance);
+    }
   }
 }
 
 // Uncompressed audio comes in blocks of whole frames, at most 8192, holding
 // the stream's bytes in order; each block starts at the frames before it.
-void ExpectBlocksHoldTheStream(const TrackFacts& facts, const ProbedStream& stream, uint32_t bytesPerFrame) {
+// The stream's bytes as frame reading rewrites them: big-endian floats to
+// little-endian, signed bytes to unsigned.
+Bytes Rewritten(Bytes bytes, PcmRewrite rewrite) {
+  const size_t width = rewrite == PcmRewrite::kSwap32 ? 4 : rewrite == PcmRewrite::kSwap64 ? 8 : 0;
+  if (width) {
+    for (size_t i = 0; i + width <= bytes.size(); i += width)
+      for (size_t k = 0; k < width / 2; ++k) std::swap(bytes[i + k], bytes[i + width - 1 - k]);
+  }
+  if (rewrite == PcmRewrite::kSignedBytes) {
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(static_cast<int8_t>(byte) + 128);
+  }
+  return bytes;
+}
+
+void ExpectBlocksHoldTheStream(const OpenedTrack& facts, const ProbedStream& stream, uint32_t bytesPerFrame,
+                               PcmRewrite rewrite) {
   ASSERT_GT(bytesPerFrame, 0u);
   Bytes ours;
   Bytes theirs;
   for (const ProbedPacket& packet : stream.packets) Append(theirs, packet.data);
+  theirs = Rewritten(theirs, rewrite);
   const double first = static_cast<double>(ToNs(stream.packets[0].pts, stream.timeBase));
   uint64_t frames = 0;
   for (size_t i = 0; i < facts.payloads.size(); ++i) {
@@ -179,7 +99,7 @@ void ExpectBlocksHoldTheStream(const TrackFacts& facts, const ProbedStream& stre
   EXPECT_TRUE(ours == theirs) << ours.size() << " bytes delivered, " << theirs.size() << " in the stream";
 }
 
-void ExpectPrivateData(const TrackFacts& facts, const ProbedStream& stream, PrivateData kind) {
+void ExpectPrivateData(const OpenedTrack& facts, const ProbedStream& stream, PrivateData kind) {
   const Bytes& ours = facts.codecPrivate;
   const Bytes& extradata = stream.extradata;
   switch (kind) {
@@ -203,11 +123,17 @@ void ExpectPrivateData(const TrackFacts& facts, const ProbedStream& stream, Priv
   }
 }
 
+constexpr PcmRewrite kNone = PcmRewrite::kNone;
+constexpr PcmRewrite kSwap32 = PcmRewrite::kSwap32;
+constexpr PcmRewrite kSwap64 = PcmRewrite::kSwap64;
+
 struct Expected {
   const char* codecId;
   PrivateData privateData;
   uint32_t bitDepth;       // 0: not checked
   uint32_t bytesPerFrame;  // uncompressed audio: its frames come in blocks; 0: one frame per packet
+  PcmRewrite rewrite = PcmRewrite::kNone;  // of uncompressed frames
+  uint32_t fourcc = 0;                     // 0: the track has no "FOURCC"
 };
 
 // Opens `path` both ways and checks the track of `handlerType` against the
@@ -218,22 +144,23 @@ void CheckFile(const std::string& path, const std::string& selector, uint32_t ha
   ASSERT_TRUE(ProbeStream(path, selector, stream));
   const Bytes file = ReadWholeFile(path);
 
-  const TrackFacts facts = OpenAndRead(file, true, handlerType);
+  const OpenedTrack facts = OpenAndRead(file, true, handlerType);
   ASSERT_EQ(facts.open, S_OK);
   EXPECT_TRUE(facts.messages.empty());
   EXPECT_EQ(facts.codecId, expected.codecId);
   ExpectPrivateData(facts, stream, expected.privateData);
+  EXPECT_EQ(facts.fourcc, expected.fourcc);
   if (expected.bitDepth) {
     EXPECT_EQ(facts.bitDepth, expected.bitDepth);
   }
   if (expected.bytesPerFrame) {
-    ExpectBlocksHoldTheStream(facts, stream, expected.bytesPerFrame);
+    ExpectBlocksHoldTheStream(facts, stream, expected.bytesPerFrame, expected.rewrite);
   } else {
     ExpectFramesArePackets(facts, stream);
   }
 
   // As specified, the track is not served.
-  const TrackFacts strict = OpenAndRead(file, false, handlerType);
+  const OpenedTrack strict = OpenAndRead(file, false, handlerType);
   if (onlyTrack) {
     EXPECT_EQ(strict.open, E_FAIL);
     EXPECT_EQ(strict.messages, std::vector<std::string>{"MP4: no supported tracks found."});
@@ -272,11 +199,16 @@ const MadeFile kMadeFiles[] = {
     {"in24", "pcm_s24be", false, "-c:a pcm_s24be", "mov", {"A_PCM/INT/BIG", PrivateData::kNone, 24, 3}},
     {"in24 little", "pcm_s24le", false, "-c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 3}},
     {"in32 little", "pcm_s32le", false, "-c:a pcm_s32le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 32, 4}},
-    {"fl32", "pcm_f32be", false, "-c:a pcm_f32be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
+    {"fl32", "pcm_f32be", false, "-c:a pcm_f32be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4, kSwap32}},
     {"fl32 little", "pcm_f32le", false, "-c:a pcm_f32le", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 4}},
-    {"fl64", "pcm_f64be", false, "-c:a pcm_f64be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 64, 8}},
+    {"fl64", "pcm_f64be", false, "-c:a pcm_f64be", "mov", {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 64, 8, kSwap64}},
     // Above 65535 Hz ffmpeg writes "lpcm" with a version 2 sound description.
     {"lpcm", "pcm_s24le", false, "-ar 96000 -ac 2 -c:a pcm_s24le", "mov", {"A_PCM/INT/LIT", PrivateData::kNone, 24, 6}},
+    {"lpcm float", "pcm_f32be", false, "-ar 96000 -ac 2 -c:a pcm_f32be", "mov",
+     {"A_PCM/FLOAT/IEEE", PrivateData::kNone, 32, 8, kSwap32}},
+    {"alaw", "pcm_alaw", false, "-ar 8000 -ac 2 -c:a pcm_alaw", "mov", {"A_ACM", PrivateData::kNone, 8, 2, kNone, 6}},
+    {".mp3", "libmp3lame", false, "-c:a libmp3lame", "mov", {"A_MPEG/L3", PrivateData::kNone, 0, 0}},
+    {".mp2", "mp2", false, "-c:a mp2", "mov", {"A_MPEG/L2", PrivateData::kNone, 0, 0}},
 };
 
 TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
@@ -294,6 +226,28 @@ TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
     ++made;
   }
   if (made == 0) GTEST_SKIP() << "ffmpeg and ffprobe with these encoders are not installed";
+}
+
+TEST(ExtensionMedia, SignedBytePcmIsServedUnsignedOnlyWithTheExtensions) {
+  // ffmpeg writes signed 8-bit PCM as "sowt", a type the base system serves
+  // with its bytes as stored.
+  if (!FfmpegHasEncoder("pcm_s8")) GTEST_SKIP() << "ffmpeg with pcm_s8 is not installed";
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Made());
+  const std::string path = folder.Path("s8.mov");
+  ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5"
+                       " -c:a pcm_s8 '" + path + "' 2>&1"));
+  ProbedStream stream;
+  ASSERT_TRUE(ProbeStream(path, "a:0", stream));
+  const Bytes file = ReadWholeFile(path);
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions ? "extensions on" : "extensions off");
+    const OpenedTrack facts = OpenAndRead(file, extensions, FourCC("soun"));
+    ASSERT_EQ(facts.open, S_OK);
+    EXPECT_EQ(facts.codecId, "A_PCM/INT/LIT");
+    EXPECT_EQ(facts.bitDepth, 8u);
+    ExpectBlocksHoldTheStream(facts, stream, 1, extensions ? PcmRewrite::kSignedBytes : kNone);
+  }
 }
 
 TEST(ExtensionMedia, SharedPcmFilesOpenWithTheExtensions) {

@@ -25,13 +25,14 @@ struct EntryResult {
   Bytes codecPrivate;
   Bytes codecPrivateAlt;
   uint32_t bytesPerFrame = 0;
+  PcmRewrite pcmRewrite = PcmRewrite::kNone;
   std::vector<std::string> messages;
 
   bool operator==(const EntryResult& other) const {
     return outcome == other.outcome && codecTag == other.codecTag && channelsOrWidth == other.channelsOrWidth &&
            rateOrHeight == other.rateOrHeight && sampleRateHz == other.sampleRateHz && bits == other.bits &&
            codecPrivate == other.codecPrivate && codecPrivateAlt == other.codecPrivateAlt &&
-           bytesPerFrame == other.bytesPerFrame && messages == other.messages;
+           bytesPerFrame == other.bytesPerFrame && pcmRewrite == other.pcmRewrite && messages == other.messages;
   }
 };
 
@@ -51,6 +52,7 @@ class ExtensionsSettingTest : public EntryTest {
     result.codecPrivate = AsBytes(track.codecPrivate);
     result.codecPrivateAlt = AsBytes(track.codecPrivateAlt);
     result.bytesPerFrame = scratch.bytesPerFrame;
+    result.pcmRewrite = track.pcmRewrite;
     const std::vector<std::string> messages = Messages();
     result.messages.assign(messages.begin() + static_cast<ptrdiff_t>(earlier), messages.end());
     return result;
@@ -94,6 +96,11 @@ const SettingCase kCases[] = {
     {"in24", false, SoundEntry("in24", SoundFields{}), FourCC("in24")},
     {"fl32", false, SoundEntry("fl32", SoundFields{}), FourCC("fl32")},
     {"lpcm", false, SoundEntry("lpcm", Lpcm24()), FourCC("sowt")},
+    {"alaw", false, SoundEntry("alaw", SoundFields{}), FourCC("alaw")},
+    {".mp3", false, SoundEntry(".mp3", SoundFields{}), FourCC(".mp3")},
+    {".mp2", false, SoundEntry(".mp2", SoundFields{}), FourCC(".mp2")},
+    {"ipcm", false, SoundEntry("ipcm", SoundFields{}, FullBox("pcmC", 0, 0, {U8(1), U8(24)})), FourCC("sowt")},
+    {"fpcm", false, SoundEntry("fpcm", SoundFields{}, FullBox("pcmC", 0, 0, {U8(0), U8(32)})), FourCC("fl32")},
     {"mp4a 0x69", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0x69, 0, true, {1}})), FourCC("mp3a")},
     {"mp4a 0xA6", false, SoundEntry("mp4a", SoundFields{}, EsdsBox({0xA6, 0, true, {1}})), FourCC("ec-3")},
     // Everything else ends the same either way.
@@ -132,10 +139,21 @@ TEST_F(ExtensionsSettingTest, TheSettingChangesOnlyTheEntriesOfTodaysCodecs) {
   }
 }
 
+TEST_F(ExtensionsSettingTest, SignedBytesOfSowtAreRewrittenOnlyWithTheSetting) {
+  SoundFields bytes;
+  bytes.sampleSize = 8;
+  EXPECT_EQ(Run(SoundEntry("sowt", bytes), false, false).pcmRewrite, PcmRewrite::kNone);
+  EXPECT_EQ(Run(SoundEntry("sowt", bytes), false, true).pcmRewrite, PcmRewrite::kSignedBytes);
+  // Unsigned "raw " bytes and wider "sowt" samples are served as stored.
+  EXPECT_EQ(Run(SoundEntry("raw ", bytes), false, true).pcmRewrite, PcmRewrite::kNone);
+  EXPECT_EQ(Run(SoundEntry("sowt", SoundFields{}), false, true).pcmRewrite, PcmRewrite::kNone);
+}
+
 TEST(ExtensionsSettingTable, TheRowsOfTodaysCodecsAreFoundOnlyWithTheSetting) {
   struct Row {
     uint32_t fourcc;
     const char* codecId;
+    uint32_t fourccValue = 0;
   };
   const Row rows[] = {
       {FourCC("hvc1"), "V_MPEGH/ISO/HEVC"}, {FourCC("hev1"), "V_MPEGH/ISO/HEVC"},
@@ -146,6 +164,8 @@ TEST(ExtensionsSettingTable, TheRowsOfTodaysCodecsAreFoundOnlyWithTheSetting) {
       {FourCC("twos"), "A_PCM/INT/BIG"},    {FourCC("in24"), "A_PCM/INT/BIG"},
       {FourCC("in32"), "A_PCM/INT/BIG"},    {FourCC("fl32"), "A_PCM/FLOAT/IEEE"},
       {FourCC("fl64"), "A_PCM/FLOAT/IEEE"},
+      {FourCC("alaw"), "A_ACM", 6},         {FourCC(".mp3"), "A_MPEG/L3"},
+      {FourCC(".mp2"), "A_MPEG/L2"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.codecId);
@@ -154,7 +174,7 @@ TEST(ExtensionsSettingTable, TheRowsOfTodaysCodecsAreFoundOnlyWithTheSetting) {
     const CodecTableRow* found = FindCodec(row.fourcc, true);
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->codecId, row.codecId);
-    EXPECT_EQ(found->fourccValue, 0u);
+    EXPECT_EQ(found->fourccValue, row.fourccValue);
   }
   // The specified rows are found either way, and "lpcm" is never a key.
   EXPECT_STREQ(FindCodec(FourCC("sowt"), true)->codecId, "A_PCM/INT/LIT");

@@ -58,30 +58,49 @@ SoundFields Lpcm(uint32_t flags, uint32_t bits, uint32_t channels, uint32_t byte
   return fields;
 }
 
+// ISO/IEC 23003-5's format box: bit 0 of the flags marks little-endian.
+Bytes PcmC(uint8_t formatFlags, uint8_t bits, uint8_t version = 0) {
+  return FullBox("pcmC", version, 0, {U8(formatFlags), U8(bits)});
+}
+
+// An ISO entry of version 1, which has the layout of version 0.
+Bytes IsoVersion1(Bytes entry) {
+  entry[17] = 1;
+  return entry;
+}
+
 struct PcmCase {
   const char* name;
   Bytes entry;
   uint32_t codecTag;  // 0: dropped
   uint32_t bits;
   uint32_t bytesPerFrame;
+  PcmRewrite rewrite = PcmRewrite::kNone;
 };
+
+constexpr PcmRewrite kSwap32 = PcmRewrite::kSwap32;
+constexpr PcmRewrite kSwap64 = PcmRewrite::kSwap64;
+constexpr PcmRewrite kSignedBytes = PcmRewrite::kSignedBytes;
 
 const PcmCase kPcmCases[] = {
     {"twos 16", SoundEntry("twos", Version0(2, 16)), FourCC("twos"), 16, 4},
-    {"twos 8", SoundEntry("twos", Version0(1, 8)), FourCC("twos"), 8, 1},
+    {"twos 8", SoundEntry("twos", Version0(1, 8)), FourCC("twos"), 8, 1, kSignedBytes},
     {"twos 24", SoundEntry("twos", Version0(2, 24)), FourCC("twos"), 24, 6},
     {"in24 big", SoundEntry("in24", Version1(2, 6), Wave("in24", 0)), FourCC("in24"), 24, 6},
     {"in24 little", SoundEntry("in24", Version1(2, 6), Wave("in24", 1)), FourCC("sowt"), 24, 6},
     {"in24 without enda", SoundEntry("in24", Version0(2, 16)), FourCC("in24"), 24, 6},
     {"in32 little", SoundEntry("in32", Version0(1, 16), Box("enda", U16(1))), FourCC("sowt"), 32, 4},
     {"in32 big", SoundEntry("in32", Version1(2, 8), Wave("in32", 0)), FourCC("in32"), 32, 8},
-    {"fl32", SoundEntry("fl32", Version1(2, 8), Wave("fl32", 0)), FourCC("fl32"), 32, 8},
+    {"fl32", SoundEntry("fl32", Version1(2, 8), Wave("fl32", 0)), FourCC("fl32"), 32, 8, kSwap32},
     {"fl32 little", SoundEntry("fl32", Version1(2, 8), Wave("fl32", 1)), FourCC("fl32"), 32, 8},
-    {"fl64", SoundEntry("fl64", Version0(1, 16)), FourCC("fl64"), 64, 8},
+    {"fl64", SoundEntry("fl64", Version0(1, 16)), FourCC("fl64"), 64, 8, kSwap64},
     {"lpcm int little", SoundEntry("lpcm", Lpcm(kSigned | kPacked, 24, 2, 6)), FourCC("sowt"), 24, 6},
     {"lpcm int big", SoundEntry("lpcm", Lpcm(kSigned | kPacked | kBigEndian, 16, 2, 4)), FourCC("twos"), 16, 4},
     {"lpcm float little", SoundEntry("lpcm", Lpcm(kFloat | kPacked, 32, 2, 8)), FourCC("fl32"), 32, 8},
-    {"lpcm double big", SoundEntry("lpcm", Lpcm(kFloat | kPacked | kBigEndian, 64, 1, 8)), FourCC("fl64"), 64, 8},
+    {"lpcm double big", SoundEntry("lpcm", Lpcm(kFloat | kPacked | kBigEndian, 64, 1, 8)), FourCC("fl64"), 64, 8,
+     kSwap64},
+    {"lpcm float big", SoundEntry("lpcm", Lpcm(kFloat | kBigEndian, 32, 2, 8)), FourCC("fl32"), 32, 8, kSwap32},
+    {"lpcm 8 bits signed", SoundEntry("lpcm", Lpcm(kSigned, 8, 2, 2)), FourCC("sowt"), 8, 2, kSignedBytes},
     {"lpcm 8 bits", SoundEntry("lpcm", Lpcm(kPacked, 8, 1, 1)), FourCC("sowt"), 8, 1},
     {"lpcm version 1", SoundEntry("lpcm", Version1(2, 4)), 0, 0, 0},
     {"lpcm non-interleaved", SoundEntry("lpcm", Lpcm(kSigned | kNonInterleaved, 16, 2, 2)), 0, 0, 0},
@@ -89,6 +108,19 @@ const PcmCase kPcmCases[] = {
     {"lpcm float 16", SoundEntry("lpcm", Lpcm(kFloat, 16, 2, 4)), 0, 0, 0},
     {"lpcm int 20", SoundEntry("lpcm", Lpcm(kSigned, 20, 2, 6)), 0, 0, 0},
     {"twos 12", SoundEntry("twos", Version0(1, 12)), 0, 0, 0},
+    {"alaw", SoundEntry("alaw", Version0(2, 16)), FourCC("alaw"), 8, 2},
+    {"ipcm 16 little", SoundEntry("ipcm", Version0(2, 16), PcmC(1, 16)), FourCC("sowt"), 16, 4},
+    {"ipcm 24 big", SoundEntry("ipcm", Version0(2, 16), PcmC(0, 24)), FourCC("twos"), 24, 6},
+    {"ipcm 32 little, ISO version 1", IsoVersion1(SoundEntry("ipcm", Version0(1, 16), PcmC(1, 32))), FourCC("sowt"),
+     32, 4},
+    {"ipcm 8", SoundEntry("ipcm", Version0(2, 16), PcmC(0, 8)), FourCC("twos"), 8, 2, kSignedBytes},
+    {"fpcm 32 big", SoundEntry("fpcm", Version0(2, 16), PcmC(0, 32)), FourCC("fl32"), 32, 8, kSwap32},
+    {"fpcm 64 little", SoundEntry("fpcm", Version0(1, 16), PcmC(1, 64)), FourCC("fl64"), 64, 8},
+    {"ipcm without pcmC", SoundEntry("ipcm", Version0(2, 16)), 0, 0, 0},
+    {"ipcm pcmC version 1", SoundEntry("ipcm", Version0(2, 16), PcmC(0, 16, 1)), 0, 0, 0},
+    {"ipcm 20", SoundEntry("ipcm", Version0(2, 16), PcmC(0, 20)), 0, 0, 0},
+    {"fpcm 16", SoundEntry("fpcm", Version0(2, 16), PcmC(1, 16)), 0, 0, 0},
+    {"ipcm pcmC cut short", SoundEntry("ipcm", Version0(2, 16), FullBox("pcmC", 0, 0, {U8(1)})), 0, 0, 0},
 };
 
 class PcmKindsTest : public EntryTest {
@@ -120,6 +152,7 @@ TEST_F(PcmKindsTest, EachKindEndsAsATableKeyWithItsBitDepth) {
     if (c.codecTag == 0) continue;
     EXPECT_EQ(track.codecTag, c.codecTag);
     EXPECT_EQ(track.bitsPerSample, c.bits);
+    EXPECT_EQ(track.pcmRewrite, c.rewrite);
     EXPECT_EQ(track.codecPrivate.Get(), nullptr);
   }
   EXPECT_TRUE(Messages().empty());

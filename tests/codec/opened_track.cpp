@@ -1,0 +1,106 @@
+#include "tests/codec/opened_track.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/oleauto.h"
+#include "plugin/mp4_parser.h"
+#include "plugin/parser_factory.h"
+#include "tests/support/error_sink.h"
+#include "tests/support/memory_byte_source.h"
+#include "tests/support/recording_allocator.h"
+#include "tests/support/test_text.h"
+
+namespace mp4test {
+namespace {
+
+std::string ReadText(IPropertyBag* bag, const char16_t* key) {
+  VARIANT value;
+  VariantInit(&value);
+  if (bag->Read(key, &value, nullptr) != S_OK || value.vt != VT_BSTR) return {};
+  std::string text = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+  VariantClear(&value);
+  return text;
+}
+
+void ReadNumber(IPropertyBag* bag, const char16_t* key, uint32_t& number) {
+  VARIANT value;
+  VariantInit(&value);
+  if (bag->Read(key, &value, nullptr) == S_OK && value.vt == VT_UI4) number = value.ulVal;
+}
+
+Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
+  VARIANT value;
+  VariantInit(&value);
+  if (bag->Read(key, &value, nullptr) != S_OK) return {};
+  const SAFEARRAY* array = value.parray;
+  const uint8_t* data = static_cast<const uint8_t*>(array->pvData);
+  Bytes bytes(data, data + array->rgsabound[0].cElements);
+  VariantClear(&value);
+  return bytes;
+}
+
+}  // namespace
+
+ComRef<IMediaParser> CreateParser(bool extensions) {
+  void* object = nullptr;
+  if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
+  ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+  ComRef<IPropertyBag> settings;
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Out()));
+  VARIANT on;
+  VariantInit(&on);
+  on.vt = VT_BOOL;
+  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
+  EXPECT_EQ(settings->Write(u"Extensions", &on), S_OK);
+  return parser;
+}
+
+OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
+  OpenedTrack facts;
+  const ComRef<IMediaParser> parser = CreateParser(extensions);
+  if (!parser) return facts;
+  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
+  const ComRef<ErrorSink> sink = ErrorSink::Create();
+  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  facts.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
+  facts.messages = sink->Messages();
+  if (facts.open != S_OK) return facts;
+
+  // The track of the handler asked for, by its index in the parser's list.
+  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  uint32_t wanted = 0;
+  while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
+  ComRef<IEnumUnknown> tracks;
+  EXPECT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
+  ComRef<IUnknown> item;
+  if (wanted > 0) tracks->Skip(wanted);
+  ULONG fetched = 0;
+  if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
+  ComRef<IPropertyBag> bag;
+  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  facts.codecId = ReadText(bag.Get(), u"CodecID");
+  facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
+  ReadNumber(bag.Get(), u"FOURCC", facts.fourcc);
+  facts.audio = handlerType == FourCC("soun");
+  if (facts.audio) {
+    ReadNumber(bag.Get(), u"Audio.BitDepth", facts.bitDepth);
+    ReadNumber(bag.Get(), u"Audio.SamplingFreq", facts.rate);
+    ReadNumber(bag.Get(), u"Audio.Channels", facts.channels);
+  }
+
+  for (;;) {
+    ComRef<IHostFrame> frame;
+    const HRESULT hr = parser->ReadFrame(0, frame.Out());
+    if (hr != S_OK) {
+      EXPECT_EQ(hr, S_FALSE);
+      break;
+    }
+    const RecordingFrame* recorded = RecordingFrame::From(frame.Get());
+    if (recorded->TrackIndex() != wanted) continue;
+    facts.headers.push_back(recorded->Header());
+    facts.payloads.push_back(recorded->Payload());
+  }
+  return facts;
+}
+
+}  // namespace mp4test
