@@ -68,9 +68,18 @@ BENCHMARK(BM_OpenChapters)->Arg(100000)->Arg(200000)->Unit(benchmark::kMilliseco
 // With the extensions on, which read movie fragments.
 void BM_OpenTrunBoxes(benchmark::State& state) {
   const auto count = static_cast<uint32_t>(state.range(0));
-  TimeFile(state, FileOf("fragments", count, mp4test::ManyFragmentsMovie), true, false);
+  const Maker make = [](uint32_t n) { return mp4test::ManyFragmentsMovie(n); };
+  TimeFile(state, FileOf("fragments", count, make), true, false);
 }
 BENCHMARK(BM_OpenTrunBoxes)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// As many tracks as fragments, each fragment naming one of them by its id.
+void BM_OpenFragmentsOfManyTracks(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  const Maker make = [](uint32_t n) { return mp4test::ManyFragmentsMovie(n, n); };
+  TimeFile(state, FileOf("fragmented tracks", count, make), true, false);
+}
+BENCHMARK(BM_OpenFragmentsOfManyTracks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // The two-track layout of the other benchmarks: Open, then every frame.
 void BM_FramesOfSamples(benchmark::State& state) {

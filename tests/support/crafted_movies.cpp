@@ -58,19 +58,22 @@ Bytes ManyChaptersMovie(uint32_t count) {
   return BuildMovieFile(movie).bytes;
 }
 
-Bytes ManyFragmentsMovie(uint32_t count) {
+Bytes ManyFragmentsMovie(uint32_t count, uint32_t tracks) {
   constexpr uint32_t kBaseIsMoof = 0x20000;   // tfhd: offsets count from the moof
   constexpr uint32_t kRunFields = 0x1 | 0x200;  // trun: data offset, sample sizes
   constexpr uint32_t kSampleSize = 16;
   MovieSpec movie;
-  movie.tracks = {SmallVideoTrack()};
-  // trex: track 1, description 1, 40 units a sample, no size, sync samples.
-  movie.moreMovie = Box("mvex", FullBox("trex", 0, 0, {U32(1), U32(1), U32(40), U32(0), U32(0)}));
+  movie.tracks.assign(tracks, SmallVideoTrack());
+  Bytes defaults;
+  // trex: description 1, 40 units a sample, no size, sync samples.
+  for (uint32_t id = 1; id <= tracks; ++id) Append(defaults, FullBox("trex", 0, 0, {U32(id), U32(1), U32(40), U32(0), U32(0)}));
+  movie.moreMovie = Box("mvex", defaults);
   Bytes file = BuildMovieFile(movie).bytes;
   for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t trackId = tracks - i % tracks;
     const auto fragment = [&](uint32_t dataOffset) {
       return Box("moof", {FullBox("mfhd", 0, 0, U32(i + 1)),
-                          Box("traf", {FullBox("tfhd", 0, kBaseIsMoof, U32(1)),
+                          Box("traf", {FullBox("tfhd", 0, kBaseIsMoof, U32(trackId)),
                                        FullBox("trun", 0, kRunFields, {U32(1), U32(dataOffset), U32(kSampleSize)})})});
     };
     const uint32_t moofSize = static_cast<uint32_t>(fragment(0).size());

@@ -21,8 +21,9 @@ Bytes CopiedAudioTracksMovie(uint32_t copies, uint32_t samples);
 // chapters (and one for the rest) in one "udta".
 Bytes ManyChaptersMovie(uint32_t count);
 
-// A fragmented movie: one video track whose movie tables are empty, then
-// `count` fragments each of one "trun" of one sample.
-Bytes ManyFragmentsMovie(uint32_t count);
+// A fragmented movie: `tracks` video tracks whose movie tables are empty,
+// each with its "trex", then `count` fragments each of one "traf" with one
+// "trun" of one sample, for the tracks in turn from the last.
+Bytes ManyFragmentsMovie(uint32_t count, uint32_t tracks = 1);
 
 }  // namespace mp4test
