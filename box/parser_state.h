@@ -78,6 +78,7 @@ struct ParserState {
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
   TimedTextProgress timedTextProgress;
+  bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);
