@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/oleauto.h"
 #include "plugin/parser_factory.h"
 
 namespace bench {
@@ -50,11 +51,31 @@ HRESULT MemorySource::ReadAt(uint64_t position, void* buffer, uint32_t* length) 
   return S_OK;
 }
 
-IMediaParser* OpenParser(IByteSource* source, IFrameAllocator* allocator) {
+namespace {
+
+bool EnableExtensions(IMediaParser* parser) {
+  IPropertyBag* settings = nullptr;
+  if (FAILED(parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&settings)))) return false;
+  VARIANT on;
+  VariantInit(&on);
+  on.vt = VT_BOOL;
+  on.boolVal = VARIANT_TRUE;
+  const HRESULT hr = settings->Write(u"Extensions", &on);
+  settings->Release();
+  return SUCCEEDED(hr);
+}
+
+}  // namespace
+
+IMediaParser* OpenParser(IByteSource* source, IFrameAllocator* allocator, bool extensions) {
   void* object = nullptr;
   if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return nullptr;
   auto* parser = static_cast<IMediaParser*>(object);
-  if (parser->Open(source, 0, nullptr, allocator) == S_OK) return parser;
+  if (extensions && !EnableExtensions(parser)) {
+    parser->Release();
+    return nullptr;
+  }
+  if (SUCCEEDED(parser->Open(source, 0, nullptr, allocator))) return parser;
   parser->Release();
   return nullptr;
 }

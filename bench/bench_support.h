@@ -81,8 +81,9 @@ class ReusingAllocator final : public IFrameAllocator {
   ReusedFrame frame_;
 };
 
-// A new parser opened over `source`; null when it cannot be created or the
-// file does not open.
-IMediaParser* OpenParser(IByteSource* source, IFrameAllocator* allocator);
+// A new parser opened over `source`, with the extensions on when asked; null
+// when it cannot be created or the file does not open (a file of redirects
+// alone opens, with S_FALSE).
+IMediaParser* OpenParser(IByteSource* source, IFrameAllocator* allocator, bool extensions = false);
 
 }  // namespace bench

@@ -43,6 +43,11 @@ bool ParseChapterList(ParserState& parser) {
   const int32_t count = cursor.ReadU8();
   if (count < 0) return false;
   for (int32_t i = 0; i < count; ++i) {
+    if (parser.chapters.Count() >= kMaxChapters) {
+      if (!parser.chaptersCut) parser.ReportError("too many chapters; only the first 10000 are kept.");
+      parser.chaptersCut = true;
+      return true;
+    }
     ChapterRecord chapter;
     if (!cursor.ReadBE64(chapter.start)) return false;
     const int32_t length = cursor.ReadU8();

@@ -41,18 +41,6 @@ struct FragmentHeader {
   FragmentSample defaults;
 };
 
-TrackExtends FindTrackExtends(const ParserState& parser, uint32_t trackId) {
-  for (const TrackExtends& extends : parser.trackExtends)
-    if (extends.trackId == trackId) return extends;
-  return TrackExtends{};
-}
-
-HeldTrack* FindHeldTrack(ParserState& parser, uint32_t trackId) {
-  for (HeldTrack& held : parser.heldTracks)
-    if (parser.tracks[held.index].trackId == trackId) return &held;
-  return nullptr;
-}
-
 uint64_t BytesLeft(const ByteCursor& cursor, uint64_t boxEnd) {
   return boxEnd > cursor.Position() ? boxEnd - cursor.Position() : 0;
 }
@@ -71,8 +59,10 @@ bool ReadIf(ByteCursor& cursor, uint32_t flags, uint32_t flag, uint32_t& value) 
 }
 
 // "tfhd" ending at `boxEnd`: the track, the base data offset and the
-// defaults over the "trex" ones.
-bool ReadFragmentHeader(ParserState& parser, uint64_t boxEnd, uint32_t& trackId, FragmentHeader& header) {
+// defaults over the "trex" ones, which `extendsOf` gives for a track id.
+template <typename ExtendsOf>
+bool ReadFragmentHeader(ParserState& parser, uint64_t boxEnd, ExtendsOf extendsOf, uint32_t& trackId,
+                        FragmentHeader& header) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   if (!ReadFullBoxHeader(cursor, version, header.flags)) return false;
@@ -80,7 +70,7 @@ bool ReadFragmentHeader(ParserState& parser, uint64_t boxEnd, uint32_t& trackId,
   const uint64_t fields = 4 + (flags & kBaseDataOffset ? 8 : 0) +
                           FieldBytes(flags, {kDescriptionIndex, kDefaultDuration, kDefaultSize, kDefaultFlags});
   if (fields > BytesLeft(cursor, boxEnd) || !cursor.ReadBE32(trackId)) return false;
-  const TrackExtends extends = FindTrackExtends(parser, trackId);
+  const TrackExtends extends = extendsOf(trackId);
   header.descriptionIndex = extends.descriptionIndex;
   header.defaults = FragmentSample{extends.duration, extends.size, extends.flags, 0};
   return ((flags & kBaseDataOffset) == 0 || cursor.ReadBE64(header.baseDataOffset)) &&
@@ -191,8 +181,9 @@ std::optional<uint64_t> FragmentBase(const FragmentHeader& header, uint64_t moof
 // base a traf without one of its own starts from and goes out as the end of
 // this traf's data (unknown when it cannot be read); `largestEnd` is the end
 // of the data that lies furthest on.
-bool ReadTrackFragment(ParserState& parser, uint64_t payloadSize, uint64_t moof, std::optional<uint64_t>& dataEnd,
-                       uint64_t& largestEnd, TrackFragment& fragment) {
+template <typename ExtendsOf>
+bool ReadTrackFragment(ParserState& parser, uint64_t payloadSize, uint64_t moof, ExtendsOf extendsOf,
+                       std::optional<uint64_t>& dataEnd, uint64_t& largestEnd, TrackFragment& fragment) {
   ByteCursor& cursor = parser.cursor;
   const std::optional<uint64_t> previousTrafEnd = dataEnd;
   dataEnd.reset();
@@ -206,7 +197,7 @@ bool ReadTrackFragment(ParserState& parser, uint64_t payloadSize, uint64_t moof,
       if (header) return false;
       header.emplace();
       uint32_t trackId = 0;
-      if (!ReadFragmentHeader(parser, walk.ChildEnd(), trackId, *header)) return false;
+      if (!ReadFragmentHeader(parser, walk.ChildEnd(), extendsOf, trackId, *header)) return false;
       fragment.trackId = trackId;
       base = FragmentBase(*header, moof, previousTrafEnd);
       if (!base) return false;
@@ -230,6 +221,20 @@ bool ReadTrackFragment(ParserState& parser, uint64_t payloadSize, uint64_t moof,
 
 }  // namespace
 
+TrackExtends FragmentScan::ExtendsOf(uint32_t trackId) {
+  const std::vector<TrackExtends>& list = state_.trackExtends;
+  extendsById_.CatchUp(list.size(), [&](size_t i) { return list[i].trackId; });
+  const std::optional<size_t> found = extendsById_.Find(trackId);
+  return found ? list[*found] : TrackExtends{};
+}
+
+HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
+  std::vector<HeldTrack>& list = state_.heldTracks;
+  heldById_.CatchUp(list.size(), [&](size_t i) { return state_.tracks[list[i].index].trackId; });
+  const std::optional<size_t> found = heldById_.Find(trackId);
+  return found ? &list[*found] : nullptr;
+}
+
 void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
   ParserState& parser = state_;
   // Fragment offsets count from the same origin as the movie's chunk offsets.
@@ -241,8 +246,9 @@ void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
     if (child.type != FourCC("traf")) continue;
     TrackFragment fragment;
     uint64_t largestEnd = 0;
-    const bool read = ReadTrackFragment(parser, child.payloadSize, moof, dataEnd, largestEnd, fragment);
-    HeldTrack* held = fragment.trackId ? FindHeldTrack(parser, *fragment.trackId) : nullptr;
+    const auto extendsOf = [this](uint32_t trackId) { return ExtendsOf(trackId); };
+    const bool read = ReadTrackFragment(parser, child.payloadSize, moof, extendsOf, dataEnd, largestEnd, fragment);
+    HeldTrack* held = fragment.trackId ? HeldTrackOf(*fragment.trackId) : nullptr;
     // Fragments of tracks the movie did not keep are of no concern.
     if (fragment.trackId && !held) continue;
     if (!read) {

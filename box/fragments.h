@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "box/parser_state.h"
+#include "box/track_id_lookup.h"
 #include "platform/win_types.h"
 
 // True when fragments are to be read for the "moov" payload at the cursor:
@@ -38,5 +39,12 @@ class FragmentScan {
   HRESULT Finish(HRESULT status);
 
  private:
+  // The "trex" defaults of a track (zeros when it has none) and the held
+  // track of an id, the first of each in file order.
+  TrackExtends ExtendsOf(uint32_t trackId);
+  HeldTrack* HeldTrackOf(uint32_t trackId);
+
   ParserState& state_;
+  TrackIdLookup extendsById_;
+  TrackIdLookup heldById_;
 };

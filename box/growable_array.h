@@ -1,8 +1,11 @@
 // A growable array of records with the memory layout hosts read in place:
 // {items, count (u64), capacity (u64), step (u32)}. When full it grows to the
-// larger of the needed size and capacity + step, the step being the configured
-// one or an eighth of the count kept between 4 and 1024. Records are moved into
-// new storage; their addresses stay fixed while the array does not grow.
+// larger of the needed size and the grown capacity. Stepped growth (the rule
+// of arrays that hosts read) adds the configured step or an eighth of the
+// count kept between 4 and 1024; its cost is quadratic in the count, so lists
+// that only the parser reads double instead (from 4), which keeps every append
+// amortised constant. Records are moved into new storage; their addresses stay
+// fixed while the array does not grow.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +13,9 @@
 #include <new>
 #include <utility>
 
-template <typename T>
+enum class Growth { Stepped, Doubling };
+
+template <typename T, Growth growth = Growth::Stepped>
 class GrowableArray {
  public:
   GrowableArray() = default;
@@ -44,11 +49,18 @@ class GrowableArray {
     items_[count_].~T();
   }
 
-  // Destroys the record at `index` and moves the later records down.
-  void RemoveAt(uint64_t index) {
-    if (index >= count_) return;
-    for (uint64_t i = index; i + 1 < count_; ++i) items_[i] = std::move(items_[i + 1]);
-    RemoveLast();
+  // Destroys every record for whose index `dropped` is true and closes the
+  // gaps in one pass: each kept record moves at most once, whatever the number
+  // dropped.
+  template <typename Predicate>
+  void RemoveWhere(Predicate dropped) {
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < count_; ++i) {
+      if (dropped(i)) continue;
+      if (kept != i) items_[kept] = std::move(items_[i]);
+      ++kept;
+    }
+    while (count_ > kept) RemoveLast();
   }
 
   // Resizes to `count` default-constructed (value-initialised) records.
@@ -72,15 +84,20 @@ class GrowableArray {
   }
 
  private:
-  bool Reserve(uint64_t needed) {
-    if (needed <= capacity_) return true;
+  uint64_t GrownCapacity() const {
+    if (growth == Growth::Doubling) return capacity_ < 4 ? 4 : capacity_ * 2;
     uint64_t step = step_;
     if (step == 0) {
       step = count_ / 8;
       if (step < 4) step = 4;
       if (step > 1024) step = 1024;
     }
-    uint64_t capacity = capacity_ + step;
+    return capacity_ + step;
+  }
+
+  bool Reserve(uint64_t needed) {
+    if (needed <= capacity_) return true;
+    uint64_t capacity = GrownCapacity();
     if (capacity < needed) capacity = needed;
     if (capacity > SIZE_MAX / sizeof(T)) return false;
     T* items = static_cast<T*>(std::malloc(static_cast<size_t>(capacity) * sizeof(T)));

@@ -9,16 +9,16 @@
 
 namespace {
 
-// Completes every held track in file order, then removes the dropped ones.
-// False when a completion is fatal.
+// Completes every held track in file order, then removes the dropped ones
+// in one pass. False when a completion is fatal.
 bool CompleteHeldTracks(ParserState& state) {
-  std::vector<uint64_t> dropped;
+  std::vector<bool> dropped(state.tracks.Count());
   for (HeldTrack& held : state.heldTracks) {
     const TrackOutcome outcome = CompleteTrack(state, state.tracks[held.index], held.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
-    if (outcome == TrackOutcome::Dropped) dropped.push_back(held.index);
+    if (outcome == TrackOutcome::Dropped) dropped[held.index] = true;
   }
-  for (auto index = dropped.rbegin(); index != dropped.rend(); ++index) state.tracks.RemoveAt(*index);
+  state.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
   return true;
 }
 

@@ -27,7 +27,10 @@ struct ChapterRecord {
 };
 static_assert(sizeof(ChapterRecord) == 16, "chapter record is 16 bytes");
 
+// Hosts read the chapter array in place, so it keeps their growth rule.
 using ChapterArray = GrowableArray<ChapterRecord>;
+// The tracks in file order; a track's index here is its index everywhere.
+using TrackList = GrowableArray<Mp4Track, Growth::Doubling>;
 
 // The defaults of one track's samples in movie fragments ("trex").
 struct TrackExtends {
@@ -68,13 +71,14 @@ struct ParserState {
   uint64_t startOffset = 0;
   uint64_t readAheadEnd = 0;
   uint64_t scanPosition = 0;
-  GrowableArray<Mp4Track> tracks;
+  TrackList tracks;
   ChapterArray chapters;
-  GrowableArray<RedirectEntry> redirects;
+  GrowableArray<RedirectEntry, Growth::Doubling> redirects;
   // Fragmented movies, with the extensions on; empty outside Open's scan.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
   TimedTextProgress timedTextProgress;
+  bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);

@@ -171,7 +171,7 @@ struct EmptyPropertyBag : IPropertyBag {
 };
 
 // The tracks or the chapters: one Item per record of the parser's array.
-template <typename Record, typename Item>
+template <typename List, typename Item>
 class ArrayEnumerator final : public Enumerator, public EmptyPropertyBag {
  public:
   explicit ArrayEnumerator(IUnknown* outer) : Enumerator(outer) {}
@@ -183,7 +183,7 @@ class ArrayEnumerator final : public Enumerator, public EmptyPropertyBag {
     return nullptr;
   }
 
-  void Attach(IUnknown* parser, const GrowableArray<Record>* list, uint64_t position) {
+  void Attach(IUnknown* parser, const List* list, uint64_t position) {
     SectionGuard guard(lock_);
     HoldParser(parser);
     list_ = list;
@@ -204,11 +204,11 @@ class ArrayEnumerator final : public Enumerator, public EmptyPropertyBag {
     return NewObject<ArrayEnumerator>(IID_IEnumUnknown, copy, parser_, list_, position);
   }
 
-  const GrowableArray<Record>* list_ = nullptr;
+  const List* list_ = nullptr;
 };
 
-using TrackEnumerator = ArrayEnumerator<Mp4Track, TrackObject>;
-using ChapterEnumerator = ArrayEnumerator<ChapterRecord, ChapterObject>;
+using TrackEnumerator = ArrayEnumerator<TrackList, TrackObject>;
+using ChapterEnumerator = ArrayEnumerator<ChapterArray, ChapterObject>;
 
 // The one edition of every file; its item enumerates the chapters.
 class EditionEnumerator final : public Enumerator {
@@ -254,7 +254,7 @@ HRESULT CreateEnumerator(IUnknown* parser, const List* list, IEnumUnknown** resu
 
 }  // namespace
 
-HRESULT CreateTrackEnumerator(IUnknown* parser, const GrowableArray<Mp4Track>* tracks, IEnumUnknown** result) {
+HRESULT CreateTrackEnumerator(IUnknown* parser, const TrackList* tracks, IEnumUnknown** result) {
   return CreateEnumerator<TrackEnumerator>(parser, tracks, result);
 }
 

@@ -5,5 +5,5 @@
 #include "platform/com_base.h"
 
 // `parser` is kept alive (one reference) by every enumerator and item.
-HRESULT CreateTrackEnumerator(IUnknown* parser, const GrowableArray<Mp4Track>* tracks, IEnumUnknown** result);
+HRESULT CreateTrackEnumerator(IUnknown* parser, const TrackList* tracks, IEnumUnknown** result);
 HRESULT CreateEditionEnumerator(IUnknown* parser, const ChapterArray* chapters, IEnumUnknown** result);

@@ -13,18 +13,6 @@ constexpr uint64_t kHintBlock = 8192;
 // Gaps up to this size between two reads are announced block by block.
 constexpr uint64_t kHintReach = 524288;
 
-// The cursor of the track whose next sample starts first (the lower index on
-// equal times), or -1 when every track is finished.
-int64_t PickTrack(const GrowableArray<Mp4Track>& tracks, const CursorArray& cursors) {
-  const uint64_t count = tracks.Count() < cursors.Count() ? tracks.Count() : cursors.Count();
-  int64_t best = -1;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (cursors[i].sampleIndex >= tracks[i].sampleCount) continue;
-    if (best < 0 || cursors[i].time < cursors[best].time) best = static_cast<int64_t>(i);
-  }
-  return best;
-}
-
 FrameHeader MakeHeader(int64_t start, int64_t stop, bool hasStop, uint32_t payloadSize) {
   FrameHeader header{};
   header.headerLength = sizeof(FrameHeader);
@@ -229,10 +217,10 @@ void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor) {
   cursor.duration = UnitsToNs(static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta), track.timescale);
 }
 
-bool StartCursors(const GrowableArray<Mp4Track>& tracks, CursorArray& cursors) {
-  cursors.Clear();
+bool StartCursors(const TrackList& tracks, CursorArray& cursors) {
   if (!cursors.Resize(tracks.Count())) return false;
   for (uint64_t i = 0; i < tracks.Count(); ++i) PlaceCursor(tracks[i], 0, cursors[i]);
+  cursors.Order(tracks);
   return true;
 }
 
@@ -243,7 +231,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     return S_OK;
   }
   for (;;) {
-    const int64_t picked = PickTrack(playback.state.tracks, playback.cursors);
+    const int64_t picked = playback.cursors.Next();
     if (picked < 0) return S_FALSE;
     const uint32_t trackIndex = static_cast<uint32_t>(picked);
     const Mp4Track& track = playback.state.tracks[trackIndex];
@@ -264,6 +252,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     MarkSyncPoint(track, cursor, sampleFrame);
     const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
     AdvanceCursor(track, cursor);
+    playback.cursors.NextMoved(playback.state.tracks);
     if (track.codecTag != kTimedText) {
       RewriteRawAudio(track, data, header.payloadSize);
       RewritePcmSamples(track.pcmRewrite, data, header.payloadSize);

@@ -7,25 +7,7 @@
 
 #include "box/parser_state.h"
 #include "host/host_interfaces.h"
-
-// A track's read position. A zeroed cursor is at the first sample of the first
-// chunk and of the first runs; sampleIndex == sampleCount means finished.
-struct TrackCursor {
-  int64_t time = 0;        // nanoseconds, presentation start of the next sample
-  int64_t decodeTime = 0;  // media units, without edit or composition offset
-  int64_t duration = 0;    // nanoseconds
-  uint64_t position = 0;   // relative to the start offset
-  uint32_t sampleIndex = 0;
-  uint32_t chunkFirstSample = 0;
-  uint32_t chunkIndex = 0;
-  uint32_t timeRunFirstSample = 0;
-  uint32_t timeRunIndex = 0;
-  uint32_t offsetRunFirstSample = 0;
-  uint32_t offsetRunIndex = 0;
-  uint32_t syncIndex = 0;
-};
-
-using CursorArray = GrowableArray<TrackCursor>;
+#include "plugin/track_cursors.h"
 
 // Time arithmetic. Values from the file can be anything, so sums and
 // conversions stop at the ends of the signed 64-bit range instead of wrapping.
@@ -65,9 +47,9 @@ bool PassChunks(const std::vector<ChunkEntry>& chunks, uint32_t n, uint32_t& fir
 void PlaceCursor(const Mp4Track& track, uint64_t n, TrackCursor& cursor);
 // Moves the cursor past the sample it stands on.
 void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor);
-// One cleared cursor per track, each on its track's first sample. False when
-// the cursor array cannot be sized.
-bool StartCursors(const GrowableArray<Mp4Track>& tracks, CursorArray& cursors);
+// One cleared cursor per track, each on its track's first sample, all in the
+// frame order. False when the cursor array cannot be sized.
+bool StartCursors(const TrackList& tracks, CursorArray& cursors);
 
 // What frame reading and seeking act on. The host objects are the parser's;
 // `pending` holds one counted reference or null.

@@ -104,6 +104,7 @@ void Mp4Parser::FailOpen() {
   // attempt: nothing could walk it, and a later Open starts clean.
   state_.tracks.Clear();
   state_.chapters.Clear();
+  state_.chaptersCut = false;
   state_.redirects.Clear();
   state_.duration = 0;
   cursors_.Clear();

@@ -14,7 +14,7 @@
 // gave tracks or redirects, else E_FAIL. Messages go to the error report.
 HRESULT ScanTopLevelBoxes(ParserState& state);
 // The longest track in nanoseconds; 0 without tracks.
-uint64_t FileDuration(const GrowableArray<Mp4Track>& tracks);
+uint64_t FileDuration(const TrackList& tracks);
 
 // IPropertyBag::Read of the parser: "Duration", "SegmentTop", "FileTime"
 // (forwarded to the source, which may be null) and the "Redirect." keys.

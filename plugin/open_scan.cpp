@@ -74,7 +74,7 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   return fragments.Finish(status);
 }
 
-uint64_t FileDuration(const GrowableArray<Mp4Track>& tracks) {
+uint64_t FileDuration(const TrackList& tracks) {
   uint64_t longest = 0;
   for (const Mp4Track& track : tracks) {
     if (track.timescale == 0) continue;  // no media header, so no time

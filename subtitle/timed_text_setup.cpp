@@ -76,7 +76,7 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
 }
 
 // The first video track from index `from` on, or kNoTrack.
-uint64_t FindVideoTrack(const GrowableArray<Mp4Track>& tracks, uint64_t from) {
+uint64_t FindVideoTrack(const TrackList& tracks, uint64_t from) {
   for (uint64_t i = from; i < tracks.Count(); ++i)
     if (tracks[i].handlerType == kVide) return i;
   return TimedTextProgress::kNoTrack;
@@ -144,7 +144,7 @@ void FinishTimedTextTracks(ParserState& parser) {
 }
 
 void FinishAddedTimedTextTracks(ParserState& parser) {
-  GrowableArray<Mp4Track>& tracks = parser.tracks;
+  TrackList& tracks = parser.tracks;
   TimedTextProgress& done = parser.timedTextProgress;
   // A list shorter than the one last finished was rebuilt: start over.
   if (done.tracks > tracks.Count()) done = TimedTextProgress();

@@ -113,13 +113,14 @@ struct Tracked {
   explicit Tracked(std::string t = "") : text(std::move(t)) { ++live; }
   Tracked(const Tracked& other) : text(other.text) { ++live; }
   Tracked(Tracked&& other) noexcept : text(std::move(other.text)) { ++live; }
+  Tracked& operator=(Tracked&& other) noexcept = default;
   ~Tracked() { --live; }
 };
 int Tracked::live = 0;
 
 // The capacities an array passes through while `count` records are appended.
-template <typename T>
-std::vector<uint64_t> CapacitiesWhileAppending(GrowableArray<T>& array, uint64_t count) {
+template <typename T, Growth growth>
+std::vector<uint64_t> CapacitiesWhileAppending(GrowableArray<T, growth>& array, uint64_t count) {
   std::vector<uint64_t> capacities;
   for (uint64_t i = 0; i < count; ++i) {
     EXPECT_TRUE(array.Append(T()));
@@ -190,6 +191,98 @@ TEST(GrowableArray, ImpossibleSizeIsRefusedAndLeavesTheArray) {
   EXPECT_FALSE(array.Resize(UINT64_MAX / 4));
   EXPECT_EQ(array.Count(), 1u);
   EXPECT_EQ(array[0], 1u);
+}
+
+// A record that counts how often records are moved or copied.
+struct Counted {
+  static uint64_t moves;
+  uint64_t value = 0;
+  Counted() = default;
+  explicit Counted(uint64_t v) : value(v) {}
+  Counted(const Counted& other) : value(other.value) { ++moves; }
+  Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
+  Counted& operator=(const Counted& other) {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+};
+uint64_t Counted::moves = 0;
+
+// Record moves over `count` appends, the appended record's own move included.
+template <Growth growth>
+uint64_t MovesWhileAppending(uint64_t count) {
+  GrowableArray<Counted, growth> array;
+  Counted::moves = 0;
+  for (uint64_t i = 0; i < count; ++i) EXPECT_TRUE(array.Append(Counted(i)));
+  for (uint64_t i = 0; i < count; ++i) EXPECT_EQ(array[i].value, i);
+  return Counted::moves;
+}
+
+TEST(GrowableArray, DoublingGrowthDoublesFrom4) {
+  GrowableArray<uint32_t, Growth::Doubling> array;
+  EXPECT_EQ(CapacitiesWhileAppending(array, 1000),
+            (std::vector<uint64_t>{4, 8, 16, 32, 64, 128, 256, 512, 1024}));
+}
+
+// Doubling keeps an append amortised constant; the stepped rule of arrays
+// that hosts read moves the records again at every step of at most 1024.
+TEST(GrowableArray, MovesPerAppendStayConstantWithDoublingGrowth) {
+  for (uint64_t count : {5000u, 50000u, 200000u}) {
+    SCOPED_TRACE(count);
+    // One move to pass the record in, one to place it, and the moves of the growths (under 2 per record).
+    EXPECT_LE(MovesWhileAppending<Growth::Doubling>(count), 4 * count);
+  }
+  const uint64_t stepped = MovesWhileAppending<Growth::Stepped>(200000);
+  EXPECT_GT(stepped, 50 * uint64_t{200000});
+}
+
+TEST(GrowableArray, RemoveWhereKeepsTheOrderAndMovesEachRecordOnce) {
+  struct Case {
+    const char* name;
+    bool (*dropped)(uint64_t);
+  };
+  const Case cases[] = {
+      {"none", [](uint64_t) { return false; }},
+      {"all", [](uint64_t) { return true; }},
+      {"every other", [](uint64_t i) { return i % 2 == 0; }},
+      {"the first only", [](uint64_t i) { return i == 0; }},
+      {"all but the last", [](uint64_t i) { return i + 1 < 4000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrowableArray<Counted, Growth::Doubling> array;
+    std::vector<uint64_t> kept;
+    for (uint64_t i = 0; i < 4000; ++i) {
+      ASSERT_TRUE(array.Append(Counted(i)));
+      if (!c.dropped(i)) kept.push_back(i);
+    }
+    Counted::moves = 0;
+    array.RemoveWhere(c.dropped);
+    EXPECT_LE(Counted::moves, kept.size());
+    std::vector<uint64_t> left;
+    for (const Counted& record : array) left.push_back(record.value);
+    EXPECT_EQ(left, kept);
+  }
+}
+
+TEST(GrowableArray, RemoveWhereDestroysTheDroppedRecords) {
+  {
+    GrowableArray<Tracked, Growth::Doubling> array;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(array.Append(Tracked("record " + std::to_string(i))));
+    array.RemoveWhere([](uint64_t i) { return i % 3 != 1; });
+    EXPECT_EQ(Tracked::live, 3);
+    ASSERT_EQ(array.Count(), 3u);
+    EXPECT_EQ(array[0].text, "record 1");
+    EXPECT_EQ(array[1].text, "record 4");
+    EXPECT_EQ(array[2].text, "record 7");
+  }
+  EXPECT_EQ(Tracked::live, 0);
 }
 
 // Hosts read the chapter array in place.

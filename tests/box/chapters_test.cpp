@@ -134,6 +134,43 @@ TEST(ChapterPropertyTest, StartCountAndName) {
   VariantClear(&value);
 }
 
+// A "udta" of full lists of 255 chapters (and one of the rest) giving
+// `count` chapters, each starting at its number.
+Bytes UserDataOfChapters(uint32_t count) {
+  Bytes lists;
+  for (uint32_t first = 0; first < count; first += 255) {
+    const uint32_t inList = count - first < 255 ? count - first : 255;
+    Bytes entries;
+    for (uint32_t i = 0; i < inList; ++i) Append(entries, Chapter(first + i, Text("c")));
+    Append(lists, ChapterList(static_cast<uint8_t>(inList), entries));
+  }
+  return Box("udta", lists);
+}
+
+// The array grows by steps of at most 1024 records, so its filling is
+// bounded: chapters past the 10000th are skipped, with one message.
+TEST(ChapterListTest, ChaptersStopAtTheLimitWithOneMessage) {
+  struct Case {
+    uint32_t stored;
+    uint64_t kept;
+    bool reported;
+  };
+  for (const Case& c : {Case{9999, 9999, false}, Case{10000, 10000, false}, Case{10001, 10000, true},
+                        Case{30000, 10000, true}}) {
+    SCOPED_TRACE(c.stored);
+    MovieParser movie(UserDataOfChapters(c.stored));
+    EXPECT_TRUE(ParseUserDataBox(movie));
+    const ChapterArray& chapters = movie.parser.chapters;
+    ASSERT_EQ(chapters.Count(), c.kept);
+    for (uint64_t i = 0; i < chapters.Count(); ++i) ASSERT_EQ(chapters[i].start, i);
+    if (c.reported) {
+      EXPECT_THAT(movie.Messages(), ::testing::ElementsAre("MP4: too many chapters; only the first 10000 are kept."));
+    } else {
+      EXPECT_THAT(movie.Messages(), IsEmpty());
+    }
+  }
+}
+
 TEST(ChapterPropertyTest, EmptyTitleGivesAnEmptyString) {
   const ChapterRecord chapter = Record(0, "");
   VARIANT value;

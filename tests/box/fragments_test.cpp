@@ -12,6 +12,7 @@
 #include "box/track_box.h"
 #include "plugin/mp4_parser.h"
 #include "tests/box/movie_parse.h"
+#include "tests/support/crafted_movies.h"
 #include "tests/support/movie_fixtures.h"
 
 namespace mp4test {
@@ -459,6 +460,37 @@ TEST_F(FragmentsTest, TracksStillEmptyAfterTheScanAreDropped) {
   ASSERT_EQ(TrackCount(), 1u);
   EXPECT_EQ(Track(0).trackId, 2u);
   EXPECT_EQ(Track(0).sampleCount, 2u);
+}
+
+// Thousands of held tracks, each fragment naming its track by id: every
+// fragment reaches its own track, and the tracks left empty drop out with the
+// others keeping their file order.
+TEST_F(FragmentsTest, FragmentsFindTheirTracksAmongThousands) {
+  struct Case {
+    uint32_t tracks;
+    uint32_t fragments;  // for the tracks in turn from the last
+    uint32_t firstKept;  // track id
+    uint32_t samplesEach;
+  };
+  for (const Case& c : {Case{3000, 1000, 2001, 1}, Case{3000, 6000, 1, 2}, Case{2, 1, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.tracks << " tracks, " << c.fragments << " fragments");
+    ASSERT_EQ(Scan(ManyFragmentsMovie(c.fragments, c.tracks)), S_OK);
+    ASSERT_EQ(TrackCount(), c.tracks - c.firstKept + 1);
+    for (uint64_t i = 0; i < TrackCount(); ++i) {
+      ASSERT_EQ(Track(i).trackId, c.firstKept + i);
+      ASSERT_EQ(Track(i).sampleCount, c.samplesEach);
+      ASSERT_THAT(Runs(Track(i).timeToSample), ElementsAre(Pair(c.samplesEach, 40)));
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
+  }
+}
+
+TEST_F(FragmentsTest, AnIdWithTwoTrexBoxesTakesTheFirst) {
+  Bytes file = FragmentedMovie({VideoTrack()}, Cat({Trex(1, 10, 0, 0), Trex(1, 30, 0, 0)}));
+  AppendSizedFragment(file, 1, {4, 4});
+  ASSERT_EQ(Scan(file), S_OK);
+  ASSERT_EQ(TrackCount(), 1u);
+  EXPECT_THAT(Runs(Track(0).timeToSample), ElementsAre(Pair(2, 10)));
 }
 
 TEST_F(FragmentsTest, AMovieWhoseTracksGetNoFragmentsHasNoSupportedTracks) {

@@ -116,7 +116,7 @@ class EnumeratorTest : public ::testing::Test {
   }
 
   bool parserDestroyed_ = false;
-  GrowableArray<Mp4Track> tracks_;
+  TrackList tracks_;
   ChapterArray chapters_;
   ComRef<FakeParser> parser_;
 };

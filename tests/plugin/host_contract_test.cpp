@@ -1,9 +1,12 @@
 // Frames and seeks over many random well-formed tables (several time runs,
 // composition offset runs, chunks, sync tables, edits), checked against a
 // model that walks the samples one by one: which sample a seek lands on, and
-// every frame's times, sync mark and bytes from there on.
+// every frame's times, sync mark and bytes from there on; and for several
+// tracks at once, the order in which their frames come out against a model
+// that looks at every track for every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -184,6 +187,116 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
       SCOPED_TRACE(testing::Message() << "seek to " << time);
       SeekTo(playback, time);
       ExpectFramesFrom(track, samples, file, SeekTarget(track, samples, time), readAll());
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The presentation time a track's cursor holds for sample i, before the
+// frame start is held at 0.
+int64_t CursorTime(const Mp4Track& track, const Unrolled& samples, uint32_t i) {
+  return MediaToNs(track.editOffset, samples.decodeTime[i] + samples.compositionOffset[i], track.timescale);
+}
+
+struct ModelFrame {
+  uint32_t track;
+  uint32_t sample;
+};
+
+// The frames of all tracks from their start points, as the pick rule has
+// them: the track whose next sample has the earliest cursor time, the lower
+// index on equal times, found by looking at every unfinished track.
+std::vector<ModelFrame> MergedFrames(const std::vector<Mp4Track>& tracks, const std::vector<Unrolled>& samples,
+                                     const std::vector<std::optional<StartPoint>>& starts) {
+  std::vector<uint32_t> next(tracks.size());
+  for (size_t t = 0; t < tracks.size(); ++t) next[t] = starts[t] ? starts[t]->sample : tracks[t].sampleCount;
+  std::vector<ModelFrame> frames;
+  for (;;) {
+    std::optional<uint32_t> best;
+    for (uint32_t t = 0; t < tracks.size(); ++t) {
+      if (next[t] >= tracks[t].sampleCount) continue;
+      if (!best || CursorTime(tracks[t], samples[t], next[t]) < CursorTime(tracks[*best], samples[*best], next[*best]))
+        best = t;
+    }
+    if (!best) return frames;
+    frames.push_back({*best, next[*best]++});
+  }
+}
+
+void ExpectMergedFrames(const std::vector<Mp4Track>& tracks, const std::vector<Unrolled>& samples, const Bytes& file,
+                        const std::vector<std::optional<StartPoint>>& starts,
+                        const std::vector<DeliveredFrame>& frames) {
+  const std::vector<ModelFrame> expected = MergedFrames(tracks, samples, starts);
+  ASSERT_EQ(frames.size(), expected.size());
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const ModelFrame& model = expected[f];
+    SCOPED_TRACE(testing::Message() << "frame " << f << ": track " << model.track << " sample " << model.sample);
+    ASSERT_EQ(frames[f].track, model.track);
+    const int64_t time = CursorTime(tracks[model.track], samples[model.track], model.sample);
+    EXPECT_EQ(frames[f].start, time < 0 ? 0 : time);
+    const auto at = file.begin() + static_cast<ptrdiff_t>(samples[model.track].position[model.sample]);
+    EXPECT_EQ(frames[f].payload, Bytes(at, at + tracks[model.track].SampleSize(model.sample)));
+  }
+}
+
+// Up to 40 tracks, some of them copies of an earlier one (so that their
+// times tie at every sample) or of one on another edit, through Open's start
+// and random seeks.
+TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
+  std::mt19937 rng(20261225);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<Mp4Track> tracks;
+    uint64_t fileLength = 0;
+    const uint32_t trackCount = 2 + rng() % 39;
+    for (uint32_t t = 0; t < trackCount; ++t) {
+      uint64_t length = 0;
+      const uint32_t kind = rng() % 4;
+      if (t > 0 && kind == 0) {
+        tracks.push_back(tracks[rng() % t]);
+      } else if (t > 0 && kind == 1) {
+        tracks.push_back(tracks[rng() % t]);
+        tracks.back().editOffset += static_cast<int64_t>(rng() % 200) - 100;
+      } else {
+        tracks.push_back(RandomTrack(rng, length));
+      }
+      fileLength = std::max(fileLength, length);
+    }
+    std::vector<Unrolled> samples;
+    for (const Mp4Track& track : tracks) samples.push_back(Unroll(track));
+    const Bytes file = PatternBytes(fileLength);
+
+    ParserState state;
+    ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
+    ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+    ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
+    for (const Mp4Track& track : tracks) ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
+    CursorArray cursors;
+    IHostFrame* pending = nullptr;
+    ASSERT_TRUE(StartCursors(state.tracks, cursors));
+    Playback playback{state, cursors, pending, source.Get(), allocator.Get()};
+    auto readAll = [&] { return CollectFrames([&](IHostFrame** frame) { return ReadFrame(playback, 0, frame); }); };
+
+    ExpectMergedFrames(tracks, samples, file, std::vector<std::optional<StartPoint>>(trackCount, StartPoint{}),
+                       readAll());
+    for (int seek = 0; seek < 3; ++seek) {
+      // Within the first track's span, or a little beyond.
+      const int64_t span = samples[0].decodeTime.back() + 8000;
+      const uint64_t units = rng() % static_cast<uint64_t>(span > 0 ? span : 8000);
+      const uint64_t time =
+          static_cast<uint64_t>(static_cast<double>(units) * 1e9 / static_cast<double>(tracks[0].timescale));
+      SCOPED_TRACE(testing::Message() << "seek to " << time);
+      SeekTo(playback, time);
+      std::vector<std::optional<StartPoint>> starts;
+      for (size_t t = 0; t < tracks.size(); ++t) starts.push_back(SeekTarget(tracks[t], samples[t], time));
+      // A partly read run before the seek must not disturb the order after it.
+      if (seek == 1) {
+        ComRef<IHostFrame> one;
+        if (ReadFrame(playback, 0, one.Out()) == S_OK) {
+          SeekTo(playback, time);
+        }
+      }
+      ExpectMergedFrames(tracks, samples, file, starts, readAll());
     }
     if (::testing::Test::HasFailure()) return;
   }
