@@ -45,7 +45,7 @@ TEST(ToolExtract, TimedTextBecomesACompleteAssScript) {
   const std::string file = ExamplePath("example.mp4");
   const std::string output = scratch.Path("example.ass");
   const RunResult run = Extract(file, 2, output);
-  EXPECT_EQ(run.out, "track 2 (S_TEXT/ASS2): 4 frames written to " + output + "\n");
+  EXPECT_EQ(run.out, "track 2 (S_TEXT/ASS2): 2 frames written to " + output + "\n");
   const std::string script = ReadFileText(output);
   const std::string header = FromHex(InfoJson(file)["tracks"][2]["properties"]["CodecPrivate"].Str());
   ASSERT_EQ(script.rfind(header, 0), 0u) << script;
@@ -58,18 +58,16 @@ TEST(ToolExtract, TimedTextBecomesACompleteAssScript) {
     }
     return split;
   }();
-  ASSERT_EQ(lines.size(), 7u) << events;
+  ASSERT_EQ(lines.size(), 5u) << events;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "[Events]");
   EXPECT_EQ(lines[2], "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginT, MarginB, Effect, Text");
-  // Each cue, then its background box on layer -1, with the cue's times.
+  // Each cue with its times; ffmpeg gives no text box, so no background box.
   EXPECT_EQ(lines[3].rfind("Dialogue: 0,0:00:00.50,0:00:01.50,Text,,", 0), 0u) << lines[3];
   EXPECT_EQ(lines[3].substr(lines[3].size() - 12), "Hello, world");
-  EXPECT_EQ(lines[4].rfind("Dialogue: -1,0:00:00.50,0:00:01.50,Text,,0,0,0,0,,{\\an7\\pos(", 0), 0u) << lines[4];
-  EXPECT_EQ(lines[5].rfind("Dialogue: 0,0:00:01.80,0:00:02.70,Text,,", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[4].rfind("Dialogue: 0,0:00:01.80,0:00:02.70,Text,,", 0), 0u) << lines[4];
   // The cue's line feed is the script's hard line break.
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 25), "Second line\\Nwith a break");
-  EXPECT_EQ(lines[6].rfind("Dialogue: -1,0:00:01.80,0:00:02.70,", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[4].substr(lines[4].size() - 25), "Second line\\Nwith a break");
 
   if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string srt = FfmpegAsSrt(output);
