@@ -66,6 +66,8 @@ constexpr CodecTableRow kExtensionTable[] = {
     {FourCC("in32"), "A_PCM/INT/BIG", 0},
     {FourCC("fl32"), "A_PCM/FLOAT/IEEE", 0},
     {FourCC("fl64"), "A_PCM/FLOAT/IEEE", 0},
+    // QuickTime text in its own layout, delivered as UTF-8 text.
+    {FourCC("text"), "S_TEXT/UTF8", 0},
 };
 
 template <size_t N>
