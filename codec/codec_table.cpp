@@ -68,6 +68,8 @@ constexpr CodecTableRow kExtensionTable[] = {
     {FourCC("fl32"), "A_PCM/FLOAT/IEEE", 0},
     {FourCC("fl64"), "A_PCM/FLOAT/IEEE", 0},
     {FourCC("alaw"), "A_ACM", kWaveFormatALaw}, {FourCC(".mp3"), "A_MPEG/L3", 0}, {FourCC(".mp2"), "A_MPEG/L2", 0},
+    // QuickTime text in its own layout, delivered as UTF-8 text.
+    {FourCC("text"), "S_TEXT/UTF8", 0},
 };
 
 template <size_t N>

@@ -136,8 +136,8 @@ Bytes StyleRecord(uint16_t start, uint16_t end, uint16_t font, uint8_t face, uin
   return Cat({U16(start), U16(end), U16(font), U8(face), U8(size), U32(rgba)});
 }
 
-Bytes Tx3gEntry(uint32_t displayFlags, uint32_t background) {
-  return SampleEntryBox("tx3g", Cat({U32(displayFlags), U8(1), U8(0xFF), U32(background), I16(0), I16(0), I16(60),
+Bytes Tx3gEntry(uint32_t displayFlags, uint32_t background, std::string_view type = "tx3g") {
+  return SampleEntryBox(type, Cat({U32(displayFlags), U8(1), U8(0xFF), U32(background), I16(0), I16(0), I16(60),
                                      I16(400), StyleRecord(0, 0, 1, 0, 18, 0xFFFFFFFF),
                                      Box("ftab", {U16(2), U16(1), PString("Serif"), U16(2), PString("Sans")})}));
 }
@@ -168,6 +168,16 @@ Bytes TimedText() {
                              600, 900);
   MovieSpec movie;
   movie.tracks = {Video(AvcEntry(), 6), styled, vertical};
+  return WholeFile(movie);
+}
+
+// QuickTime's "text" entry in both of its layouts, read with "Extensions" on.
+Bytes QuickTimeText() {
+  const std::vector<Bytes> samples = {TextSample(Text("caf\x8E\rline")), TextSample({}),
+                                      TextSample(Bytes{0xFF, 0xFE, 'H', 0}, Box("styl", U16(0)))};
+  MovieSpec movie;
+  movie.tracks = {Track("text", Tx3gEntry(0, 0x000000FF, "text"), samples, 600, 600),
+                  Track("text", QuickTimeTextEntry("Geneva"), samples, 600, 600)};
   return WholeFile(movie);
 }
 
@@ -287,6 +297,7 @@ std::vector<SeedFile> SeedMovies() {
           {"compressed_header.mov", CompressedHeader()},
           {"reference_movie.mov", ReferenceMovie()},
           {"timed_text.mp4", TimedText()},
+          {"quicktime_text.mov", QuickTimeText()},
           {"subpictures.mp4", Subpictures()},
           {"uncompressed_audio.mov", UncompressedAudio()},
           {"quicktime_audio.mov", QuickTimeAudio()},

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "codec/pcm_rewrite.h"
+#include "subtitle/quicktime_text.h"
 #include "subtitle/timed_text_convert.h"
 
 namespace {
 
 constexpr uint32_t kRawAudio = FourCC("raw ");
 constexpr uint32_t kTimedText = FourCC("tx3g");
+constexpr uint32_t kQuickTimeText = FourCC("text");
 constexpr uint64_t kHintBlock = 8192;
 // Gaps up to this size between two reads are announced block by block.
 constexpr uint64_t kHintReach = 524288;
@@ -151,6 +153,18 @@ HRESULT DeliverTimedText(Playback& playback, uintptr_t context, const TextSample
   return MakeEventFrame(playback, context, sample.trackIndex, header, mainEvent, frame);
 }
 
+// A QuickTime text sample goes out as its text alone, in UTF-8, in a frame of
+// that size; the sample's frame is given up. S_FALSE for a sample without text.
+HRESULT DeliverQuickTimeText(Playback& playback, uintptr_t context, uint32_t trackIndex, const FrameHeader& header,
+                             IHostFrame* sampleFrame, const uint8_t* data, IHostFrame** frame) {
+  const SharedBytesRef text = QuickTimeSampleText(data, header.payloadSize);
+  sampleFrame->Release();
+  if (text.Empty()) return S_FALSE;
+  const HRESULT hr = MakeEventFrame(playback, context, trackIndex, header, text, frame);
+  if (SUCCEEDED(hr)) (*frame)->SetSyncPoint(1);
+  return hr;
+}
+
 }  // namespace
 
 int64_t TruncateToInt64(double value) {
@@ -253,6 +267,11 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
     AdvanceCursor(track, cursor);
     playback.cursors.NextMoved(playback.state.tracks);
+    if (track.codecTag == kQuickTimeText) {
+      hr = DeliverQuickTimeText(playback, context, trackIndex, header, sampleFrame, data, frame);
+      if (hr != S_FALSE) return hr;
+      continue;
+    }
     if (track.codecTag != kTimedText) {
       RewriteRawAudio(track, data, header.payloadSize);
       RewritePcmSamples(track.pcmRewrite, data, header.payloadSize);

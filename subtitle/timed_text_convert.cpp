@@ -39,11 +39,13 @@ struct EventBox {
   int64_t bottom = 0;
 };
 
+bool HasArea(const BoxRecord& box) { return box.right > box.left && box.bottom > box.top; }
+
 // The text box when it has an area, else the whole play area; then moved by
 // the track's offset. 64-bit so that no argument can overflow.
 EventBox PlaceTextBox(const BoxRecord& textBox, int32_t playResX, int32_t playResY, int32_t offsetX, int32_t offsetY) {
   EventBox box{textBox.left, textBox.top, textBox.right, textBox.bottom};
-  if (!(box.right > box.left && box.bottom > box.top)) box = EventBox{0, 0, playResX, playResY};
+  if (!HasArea(textBox)) box = EventBox{0, 0, playResX, playResY};
   box.left += offsetX;
   box.right += offsetX;
   box.top += offsetY;
@@ -113,7 +115,10 @@ bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& des
   if (!main.Get()) return false;
 
   mainEvent = std::move(main);
-  if ((description.backgroundColor >> 24) != 0)
+  // Only a box the file gives is filled: writers such as ffmpeg store an
+  // opaque background with an empty box, and filling the whole play area
+  // then would hide the picture behind every cue.
+  if ((description.backgroundColor >> 24) != 0 && HasArea(event.textBox))
     backgroundEvent =
         SharedBytesFromText(BackgroundLine(description.backgroundColor, box.left, box.top, box.right, box.bottom));
   return true;

@@ -5,16 +5,18 @@
 #include <utility>
 
 #include "box/track_parts.h"
+#include "subtitle/quicktime_text.h"
 #include "subtitle/shared_text.h"
 #include "subtitle/text_encoding.h"
 
 namespace {
 
 constexpr uint32_t kTx3g = FourCC("tx3g");
+constexpr uint32_t kText = FourCC("text");
 constexpr uint32_t kFtab = FourCC("ftab");
 constexpr uint32_t kVide = FourCC("vide");
 
-enum class EntryResult { Read, Dropped, Fatal };
+enum class EntryResult { Read, QuickTimeText, Dropped, Fatal };
 
 bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
   size_t i = 0;
@@ -59,11 +61,25 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
-  if (header.type != kTx3g) return EntryResult::Dropped;
+  const uint64_t entryEnd = cursor.Position() + header.payloadSize;
+  // With the extensions, QuickTime's "text" entry too: ffmpeg writes it in
+  // the tx3g layout, older QuickTime files in its own.
+  const bool textEntry = parser.extensions && header.type == kText;
+  if (header.type != kTx3g && !textEntry) return EntryResult::Dropped;
   cursor.Skip(6);
   uint32_t dataReferenceIndex = 0;
   if (!cursor.ReadBE16(dataReferenceIndex)) return EntryResult::Fatal;
   if (CheckDataReference(parser, scratch, dataReferenceIndex) != TrackOutcome::Kept) return EntryResult::Dropped;
+  if (textEntry) {
+    switch (FindTextEntryLayout(cursor, entryEnd)) {
+      case TextEntryLayout::Tx3g:
+        break;
+      case TextEntryLayout::QuickTime:
+        return EntryResult::QuickTimeText;
+      case TextEntryLayout::Neither:
+        return EntryResult::Dropped;
+    }
+  }
 
   if (!cursor.ReadBE32(description.displayFlags)) return EntryResult::Dropped;
   // An end of data here reads as -1; the colour read that follows then fails.
@@ -111,6 +127,12 @@ TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScr
         return TrackOutcome::Fatal;
       case EntryResult::Dropped:
         return TrackOutcome::Dropped;
+      case EntryResult::QuickTimeText:
+        // Its samples hold plain text whichever entry they name, so the
+        // first entry decides the track and the others are not read.
+        if (i != 0) return TrackOutcome::Dropped;
+        track.codecTag = kText;
+        return TrackOutcome::Kept;
       case EntryResult::Read:
         track.textDescriptions.push_back(std::move(description));
         break;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/ass_v4plus.h"
+
 namespace {
 
 // h:mm:ss.cc, rounded to the nearest hundredth of a second.
@@ -23,28 +25,41 @@ void AppendText(std::string_view text, std::string* out) {
   }
 }
 
+// The event line's fields: read order, layer, style, name, the left, right,
+// top and bottom margins, effect, and the text.
+constexpr size_t kEventFields = 10;
+
+// The numpad alignment of the text's first "\an" tag; 2 (bottom centre, the
+// style's) when it has none.
+int TextAlignment(std::string_view text) {
+  const size_t tag = text.find("\\an");
+  if (tag == std::string_view::npos || tag + 3 >= text.size()) return 2;
+  const char digit = text[tag + 3];
+  return digit >= '1' && digit <= '9' ? digit - '0' : 2;
+}
+
 }  // namespace
 
 std::string BuildAssScript(std::string_view header, const std::vector<TimedPayload>& events, size_t* skipped) {
-  std::string script(header);
-  if (!script.empty() && script.back() != '\n') script.push_back('\n');
+  std::string script = V4PlusHeader(header);
   script +=
       "\n[Events]\n"
-      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginT, MarginB, Effect, Text\n";
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
   *skipped = 0;
   for (size_t i = 0; i < events.size(); ++i) {
-    // The event line: read order, layer, then the fields a Dialogue line has after its times.
-    const std::string_view line = events[i].bytes;
-    const size_t layerStart = line.find(',');
-    const size_t layerEnd = layerStart == std::string_view::npos ? layerStart : line.find(',', layerStart + 1);
-    if (layerEnd == std::string_view::npos) {
+    const std::vector<std::string_view> fields = SplitFields(events[i].bytes, kEventFields);
+    if (fields.size() != kEventFields) {
       ++*skipped;
       continue;
     }
+    const std::string_view text = fields[9];
     script += "Dialogue: ";
-    script.append(line.substr(layerStart + 1, layerEnd - layerStart - 1));
+    script.append(fields[1]);
     script += "," + AssTime(events[i].startNs) + "," + AssTime(EventEnd(events, i)) + ",";
-    AppendText(line.substr(layerEnd + 1), &script);
+    for (size_t field = 2; field <= 5; ++field) script.append(fields[field]).push_back(',');
+    script.append(VerticalMargin(TextAlignment(text), fields[6], fields[7])).push_back(',');
+    script.append(fields[8]).push_back(',');
+    AppendText(text, &script);
     script.push_back('\n');
   }
   return script;

@@ -86,7 +86,7 @@ TEST_F(ActionableMessagesTest, OnlyTheExtensionsSayWhatAPersonCanActOn) {
        FileOf({Video(VideoSampleEntry("xyzw", 64, 48)), Audio(SoundSampleEntry(oddType, 1, 16, 8000)),
                Video(PlainVideo())}),
        false, S_OK, 1,
-       {"MP4: track 1: 'xyzw' is not supported; skipped", "MP4: track 2: 'ms??' is not supported; skipped"}, {}},
+       {"MP4: track 1: 'xyzw' is not supported; skipped", "MP4: track 2: 'ms?\?' is not supported; skipped"}, {}},
       {"a playable file", FileOf({Video(PlainVideo()), Audio(PlainAudio())}), false, S_OK, 2, {}, {}},
   };
   for (const MessageCase& c : cases) {

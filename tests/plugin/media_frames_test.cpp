@@ -125,6 +125,12 @@ Bytes AsDelivered(const Mp4Track& track, Bytes stored) {
   return stored;
 }
 
+// Text tracks whose frames are made from the samples: at most two a sample,
+// none for a sample without text.
+bool IsConvertedText(const Mp4Track& track) {
+  return track.codecTag == FourCC("tx3g") || track.codecTag == FourCC("text");
+}
+
 struct FileOutcome {
   HRESULT open = E_FAIL;
   HRESULT end = S_OK;
@@ -179,7 +185,8 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
       EXPECT_GE(frame.start, lastStart[frame.track]);
     }
     lastStart[frame.track] = frame.start;
-    if (track.codecTag == FourCC("tx3g")) continue;  // event lines, not the stored bytes
+    // Event lines and QuickTime texts, not the stored bytes.
+    if (IsConvertedText(track)) continue;
     if (n >= offsets[frame.track].size()) {
       ADD_FAILURE() << "more frames than samples";
       continue;
@@ -210,7 +217,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   for (size_t t = 0; t < outcome.tracks; ++t) {
     SCOPED_TRACE(testing::Message() << "track " << t);
     const Mp4Track& track = state.tracks[t];
-    if (track.codecTag == FourCC("tx3g")) {
+    if (IsConvertedText(track)) {
       EXPECT_LE(delivered[t], 2 * offsets[t].size());
       continue;
     }

@@ -37,6 +37,7 @@ class TimedTextFramesTest : public PlaybackTest {
     }
     TimedTextDescription description;
     description.backgroundColor = backgroundColor;
+    description.textBox = BoxRecord{0, 400, 640, 480};  // left, top, right, bottom: the box a background fills
     description.defaultStyle.fontSize = 18;
     description.defaultStyle.textColor = 0xFFFFFFFF;
     track.textDescriptions = {description};

@@ -267,11 +267,12 @@ TEST(SubtitleMedia, PodcastChapterTextTracks) {
   }
   ASSERT_EQ(tracks.size(), 2u);
   // Font 0 of the style is "Serif" in the table; the first track has an
-  // opaque white background, the second a transparent one and an "href" box.
+  // opaque white background but no text box, so nothing is filled; the second
+  // has a transparent background and an "href" box.
   ASSERT_EQ(tracks[0].main.size(), 1u);
   EXPECT_NE(tracks[0].main[0].find("{\\an7}{\\fnTimes New Roman}{\\1c000000\\1a00}"), std::string::npos);
   EXPECT_EQ(tracks[0].main[0].substr(tracks[0].main[0].size() - 31), "chapter with url to example.com");
-  EXPECT_EQ(tracks[0].backgrounds, 1u);
+  EXPECT_EQ(tracks[0].backgrounds, 0u);
   ASSERT_EQ(tracks[1].main.size(), 1u);
   EXPECT_EQ(tracks[1].main[0].substr(tracks[1].main[0].size() - 16), "\n\t\t\t\texample.com");
   EXPECT_EQ(tracks[1].backgrounds, 0u);

@@ -136,15 +136,55 @@ TEST(ConvertTimedTextSample, VisibleBackgroundGivesTheBackgroundLine) {
 TEST(ConvertTimedTextSample, BackgroundUsesItsOwnColourAndTheMovedBox) {
   TimedTextDescription description = PlainDescription();
   description.backgroundColor = Rgba(0x11, 0x22, 0x33, 0xFF);
+  description.textBox = BoxRecord{0, 400, 640, 480};
   Placement at;
   at.offsetX = 5;
   at.offsetY = -3;
-  // An "hclr" changes the highlight colour only; no text box: the play area.
+  // An "hclr" changes the highlight colour only.
   const Converted converted = Convert(Tx3gSample(Text("x"), Box("hclr", RgbaBytes(Rgba(1, 2, 3, 4)))), description, at);
   ASSERT_TRUE(converted.background);
   EXPECT_EQ(*converted.background,
-            "0,-1,Text,,0,0,0,0,,{\\an7\\pos(5,-3)\\1c332211\\1a00\\bord0\\shad0}{\\p1}m 0 0 l 640 0 l 640 480 l 0 480 "
+            "0,-1,Text,,0,0,0,0,,{\\an7\\pos(5,397)\\1c332211\\1a00\\bord0\\shad0}{\\p1}m 0 0 l 640 0 l 640 80 l 0 80 "
             "{\\p0}");
+}
+
+// The background fills the text box the file gives (its description's or a
+// "tbox"), never the play area that stands in for a box without area: ffmpeg
+// writes an opaque black background with an empty box into every file.
+TEST(ConvertTimedTextSample, BackgroundOnlyForATextBoxWithArea) {
+  const Bytes tbox = Box("tbox", {I16(300), I16(20), I16(360), I16(620)});  // top, left, bottom, right
+  const Bytes emptyTbox = Box("tbox", Bytes(8, 0));
+  struct Case {
+    const char* name;
+    BoxRecord described;
+    Bytes boxes;
+    const char* background;  // the drawing of the background line; null: none
+  };
+  const Case cases[] = {
+      {"the description's box", BoxRecord{10, 20, 110, 70}, {}, "m 0 0 l 100 0 l 100 50 l 0 50 "},
+      {"no box", BoxRecord{}, {}, nullptr},
+      {"no width", BoxRecord{50, 0, 50, 100}, {}, nullptr},
+      {"no height", BoxRecord{0, 60, 100, 20}, {}, nullptr},
+      {"a tbox over no box", BoxRecord{}, tbox, "m 0 0 l 600 0 l 600 60 l 0 60 "},
+      {"an empty tbox over the description's box", BoxRecord{10, 20, 110, 70}, emptyTbox, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedTextDescription description = PlainDescription();
+    description.backgroundColor = Rgba(0, 0, 0, 0xFF);
+    description.textBox = c.described;
+    const Converted converted = Convert(Tx3gSample(Text("x"), c.boxes), description);
+    ASSERT_TRUE(converted.ok);
+    if (!c.background) {
+      EXPECT_FALSE(converted.background) << *converted.background;
+      // The text itself still has the whole play area.
+      EXPECT_EQ(converted.main.rfind("0,0,Text,,2,2,2,2,,{\\clip(0,0,640,480)}", 0), 0u) << converted.main;
+      continue;
+    }
+    ASSERT_TRUE(converted.background);
+    EXPECT_NE(converted.background->find(std::string("{\\p1}") + c.background + "{\\p0}"), std::string::npos)
+        << *converted.background;
+  }
 }
 
 TEST(ConvertTimedTextSample, MarginsNeedMoreThanFourPixelsAndFollowTheOffset) {

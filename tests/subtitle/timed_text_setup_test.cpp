@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/subtitle/subtitle_fixture.h"
+#include "tests/support/movie_fixtures.h"
 
 namespace mp4test {
 namespace {
@@ -18,8 +19,10 @@ struct EntriesRead {
 };
 
 // Reads `count` entries from the start of `bytes` with the given data references.
-EntriesRead ReadEntries(const Bytes& bytes, uint32_t count, std::vector<uint8_t> dataReferences = {1}) {
+EntriesRead ReadEntries(const Bytes& bytes, uint32_t count, std::vector<uint8_t> dataReferences = {1},
+                        bool extensions = false) {
   ParserOverBytes fixture(bytes);
+  fixture.parser.extensions = extensions;
   TrackScratch scratch;
   scratch.dataReferences = std::move(dataReferences);
   EntriesRead result{TrackOutcome::Kept, Mp4Track{}, {}, 0};
@@ -94,6 +97,71 @@ TEST(ReadTimedTextEntries, AnEntryOfAnotherTypeDropsTheTrack) {
   other[6] = 'x';
   other[7] = 't';
   EXPECT_EQ(ReadEntries(Cat({Tx3gEntry(Tx3gFields{}, Fonts({})), other}), 2).outcome, TrackOutcome::Dropped);
+}
+
+Bytes Renamed(Bytes entry, std::string_view type) {
+  std::copy(type.begin(), type.end(), entry.begin() + 4);
+  return entry;
+}
+
+// QuickTime's "text" entry, with the extensions only: the tx3g layout (as
+// ffmpeg writes it) is read as "tx3g"; QuickTime's own layout makes a track
+// of plain text; an entry that has neither drops the track.
+TEST(ReadTimedTextEntries, TextEntriesAreReadByTheirLayoutWithTheExtensions) {
+  Tx3gFields fields;
+  fields.background = Rgba(0, 0, 0, 0xFF);
+  fields.bottom = 480;
+  fields.right = 640;
+  const Bytes tx3gLayout = Renamed(Tx3gEntry(fields, Fonts({FontRecordBytes(1, Text("Arial"))})), "text");
+  const Bytes quickTime = QuickTimeTextEntry("Geneva");
+  // QuickTime's fields without the font name, as QuickTime writes them, and one byte short of them.
+  const Bytes noName = Box("text", {Zeros(6), U16(1), Zeros(43)});
+  const Bytes cutShort = Box("text", {Zeros(6), U16(1), Zeros(42)});
+  // Too short for the QuickTime fields, and its font table claims more than the entry.
+  Bytes tableBeyond = Renamed(Tx3gEntry(fields, Fonts({})), "text");
+  tableBeyond[tableBeyond.size() - 10 + 3] = 100;  // the low byte of the "ftab" size
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint32_t count;
+    TrackOutcome on;  // with the extensions; without them every case is dropped
+    uint32_t codecTag;
+    size_t descriptions;
+  };
+  const Case cases[] = {
+      {"tx3g layout", tx3gLayout, 1, TrackOutcome::Kept, FourCC("tx3g"), 1},
+      {"QuickTime layout", quickTime, 1, TrackOutcome::Kept, FourCC("text"), 0},
+      {"QuickTime layout first", Cat({quickTime, tx3gLayout}), 2, TrackOutcome::Kept, FourCC("text"), 0},
+      {"QuickTime layout after tx3g", Cat({tx3gLayout, quickTime}), 2, TrackOutcome::Dropped, 0, 0},
+      {"QuickTime layout without a font name", noName, 1, TrackOutcome::Kept, FourCC("text"), 0},
+      {"QuickTime fields cut short", cutShort, 1, TrackOutcome::Dropped, 0, 0},
+      {"font table beyond the entry", tableBeyond, 1, TrackOutcome::Dropped, 0, 0},
+      {"no body", Box("text", {Zeros(6), U16(1)}), 1, TrackOutcome::Dropped, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadEntries(c.bytes, c.count).outcome, TrackOutcome::Dropped);
+    const EntriesRead read = ReadEntries(c.bytes, c.count, {1}, true);
+    EXPECT_EQ(read.outcome, c.on);
+    EXPECT_TRUE(read.messages.empty());
+    if (c.on != TrackOutcome::Kept) continue;
+    EXPECT_EQ(read.track.codecTag, c.codecTag);
+    ASSERT_EQ(read.track.textDescriptions.size(), c.descriptions);
+    if (c.descriptions == 0) continue;
+    const TimedTextDescription& d = read.track.textDescriptions[0];
+    EXPECT_EQ(d.backgroundColor, Rgba(0, 0, 0, 0xFF));
+    EXPECT_EQ(d.textBox.right, 640);
+    ASSERT_EQ(d.fonts.size(), 1u);
+    EXPECT_EQ(d.fonts[0].name, "Arial");
+  }
+  // Both layouts check the data reference index as "tx3g" does.
+  for (const Bytes& entry : {tx3gLayout, quickTime}) {
+    Bytes badIndex = entry;
+    badIndex[15] = 2;
+    const EntriesRead read = ReadEntries(badIndex, 1, {1}, true);
+    EXPECT_EQ(read.outcome, TrackOutcome::Dropped);
+    EXPECT_EQ(read.messages, kBadIndex);
+  }
 }
 
 TEST(ReadTimedTextEntries, DataReferenceIndexIsChecked) {

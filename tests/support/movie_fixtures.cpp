@@ -178,6 +178,12 @@ Bytes SoundSampleEntry(std::string_view type, uint16_t channels, uint16_t sample
                                    U32(uint32_t{rate} << 16), children}));
 }
 
+Bytes QuickTimeTextEntry(std::string_view fontName, const Bytes& children) {
+  return SampleEntryBox("text", Cat({U32(0), U32(1), U16(0), U16(0), U16(0), I16(0), I16(0), I16(120), I16(160),
+                                     Zeros(8), U16(3), U16(0), U8(0), U16(0), U16(0xFFFF), U16(0xFFFF), U16(0xFFFF),
+                                     PString(fontName), children}));
+}
+
 MovieFile BuildMovieFile(const MovieSpec& movie) {
   MovieFile file;
   const size_t trackCount = movie.tracks.size();

@@ -96,5 +96,10 @@ Bytes VideoSampleEntry(std::string_view type, uint16_t width, uint16_t height, c
 // A version 0 sound sample entry, rate in whole Hz, then `children`.
 Bytes SoundSampleEntry(std::string_view type, uint16_t channels, uint16_t sampleSize, uint16_t rate,
                        const Bytes& children = {});
+// A "text" entry in QuickTime's own text description layout: display flags,
+// justification, background colour (3 x 16 bits), text box, 8 reserved
+// bytes, font number, font face, a reserved byte and 16 bits, text colour
+// (3 x 16 bits), then the font name as a Pascal string.
+Bytes QuickTimeTextEntry(std::string_view fontName, const Bytes& children = {});
 
 }  // namespace mp4test

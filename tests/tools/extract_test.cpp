@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/media_files.h"
@@ -40,43 +41,173 @@ std::string FfmpegAsSrt(const std::string& file) {
   return run.out;
 }
 
-TEST(ToolExtract, TimedTextBecomesACompleteAssScript) {
+// The cue texts of an SRT file, without its <font> and {\an} tags.
+StringList SrtCueTexts(const std::string& srt) {
+  StringList texts;
+  for (size_t at = srt.find(" --> "); at != std::string::npos; at = srt.find(" --> ", at + 5)) {
+    const size_t start = srt.find('\n', at) + 1;
+    const size_t end = srt.find("\n\n", start);
+    std::string text;
+    char closing = 0;
+    for (char c : srt.substr(start, end - start)) {
+      if (closing) {
+        if (c == closing) closing = 0;
+      } else if (c == '<' || c == '{') {
+        closing = c == '<' ? '>' : '}';
+      } else {
+        text.push_back(c);
+      }
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+StringList Lines(const std::string& text) {
+  StringList split;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    split.push_back(text.substr(start, end - start));
+  }
+  return split;
+}
+
+TEST(ToolExtract, TimedTextBecomesAStandardV4PlusScript) {
   ScratchDir scratch;
   const std::string file = ExamplePath("example.mp4");
   const std::string output = scratch.Path("example.ass");
   const RunResult run = Extract(file, 2, output);
-  EXPECT_EQ(run.out, "track 2 (S_TEXT/ASS2): 4 frames written to " + output + "\n");
-  const std::string script = ReadFileText(output);
+  EXPECT_EQ(run.out, "track 2 (S_TEXT/ASS2): 2 frames written to " + output + "\n");
+  // The track itself still serves the v4.00++ header.
   const std::string header = FromHex(InfoJson(file)["tracks"][2]["properties"]["CodecPrivate"].Str());
-  ASSERT_EQ(script.rfind(header, 0), 0u) << script;
-  const std::string events = script.substr(header.size());
-  const StringList lines = [&] {
-    StringList split;
-    for (size_t start = 0, end; start < events.size(); start = end + 1) {
-      end = events.find('\n', start);
-      split.push_back(events.substr(start, end - start));
-    }
-    return split;
-  }();
-  ASSERT_EQ(lines.size(), 7u) << events;
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], "[Events]");
-  EXPECT_EQ(lines[2], "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginT, MarginB, Effect, Text");
-  // Each cue, then its background box on layer -1, with the cue's times.
-  EXPECT_EQ(lines[3].rfind("Dialogue: 0,0:00:00.50,0:00:01.50,Text,,", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[3].substr(lines[3].size() - 12), "Hello, world");
-  EXPECT_EQ(lines[4].rfind("Dialogue: -1,0:00:00.50,0:00:01.50,Text,,0,0,0,0,,{\\an7\\pos(", 0), 0u) << lines[4];
-  EXPECT_EQ(lines[5].rfind("Dialogue: 0,0:00:01.80,0:00:02.70,Text,,", 0), 0u) << lines[5];
+  EXPECT_EQ(header.rfind("[Script Info]\nScriptType: v4.00++\n", 0), 0u) << header;
+  EXPECT_NE(header.find("\n[V4++ Styles]\n"), std::string::npos) << header;
+
+  const StringList lines = Lines(ReadFileText(output));
+  const StringList expectedHead = {
+      "[Script Info]",
+      "ScriptType: v4.00+",
+      "ScaledBorderAndShadow: yes",
+      "PlayResX: 160",
+      "PlayResY: 120",
+      "",
+      "[V4+ Styles]",
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+      "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+      "MarginR, MarginV, Encoding",
+      // MarginT and MarginB become MarginV; RelativeTo goes.
+      "Style: Text,Arial,12,&H00ffffff,&H0000ffff,&H00000000,&H80000000,0,0,0,0,100,100,0,0.00,3,0,0,2,0,0,0,1",
+      "",
+      "[Events]",
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text",
+  };
+  ASSERT_EQ(lines.size(), expectedHead.size() + 2) << ReadFileText(output);
+  for (size_t i = 0; i < expectedHead.size(); ++i) EXPECT_EQ(lines[i], expectedHead[i]) << "line " << i;
+  // Each cue with its times; ffmpeg gives no text box, so no background box.
+  // Bottom-aligned text keeps its bottom margin as MarginV.
+  EXPECT_EQ(lines[12], "Dialogue: 0,0:00:00.50,0:00:01.50,Text,,2,2,2,,{\\clip(0,0,160,120)}{\\an2}{\\fnArial}"
+                       "{\\1cffffff\\1a00}{\\2cffffff\\2a00}{\\fs16}{\\b0\\i0\\u0}Hello, world");
   // The cue's line feed is the script's hard line break.
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 25), "Second line\\Nwith a break");
-  EXPECT_EQ(lines[6].rfind("Dialogue: -1,0:00:01.80,0:00:02.70,", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[13].rfind("Dialogue: 0,0:00:01.80,0:00:02.70,Text,,2,2,2,,", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[13].substr(lines[13].size() - 25), "Second line\\Nwith a break");
 
   if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string srt = FfmpegAsSrt(output);
   EXPECT_NE(srt.find("00:00:00,500 --> 00:00:01,500"), std::string::npos) << srt;
-  EXPECT_NE(srt.find("Hello, world"), std::string::npos) << srt;
+  // Exactly the cue texts: no field of the event line left in front of them.
   // ffmpeg writes a break inside a cue as CR LF.
-  EXPECT_NE(srt.find("Second line\r\nwith a break"), std::string::npos) << srt;
+  EXPECT_EQ(SrtCueTexts(srt), (StringList{"Hello, world", "Second line\r\nwith a break"})) << srt;
+}
+
+// One frame at `seconds`, in 8-bit gray, of ffmpeg's reading of `input` through `filter`.
+std::string GrayFrame(const StringList& input, const std::string& filter, const std::string& seconds) {
+  StringList arguments = {"-v", "error"};
+  arguments.insert(arguments.end(), input.begin(), input.end());
+  for (const char* argument : {"-ss", seconds.c_str(), "-frames:v", "1", "-vf"}) arguments.push_back(argument);
+  arguments.push_back(filter.empty() ? "format=gray" : filter + ",format=gray");
+  for (const char* argument : {"-f", "rawvideo", "-"}) arguments.push_back(argument);
+  const RunResult run = RunProgram("ffmpeg", arguments);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return run.out;
+}
+
+double MeanBrightness(const std::string& gray) {
+  double sum = 0;
+  for (char c : gray) sum += static_cast<unsigned char>(c);
+  return gray.empty() ? 0 : sum / static_cast<double>(gray.size());
+}
+
+size_t ChangedPixels(const std::string& a, const std::string& b) {
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])) > 16) ++changed;
+  return changed;
+}
+
+TEST(ToolExtract, LibassLoadsTheScriptAndKeepsThePictureUnderTheCues) {
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  ScratchDir scratch;
+  const std::string video = ExamplePath("example.mp4");
+  const std::string script = scratch.Path("example.ass");
+  Extract(video, 2, script);
+  // A time inside each cue.
+  for (const char* seconds : {"1.0", "2.2"}) {
+    SCOPED_TRACE(seconds);
+    const std::string plain = GrayFrame({"-i", video}, "", seconds);
+    const std::string drawn = GrayFrame({"-i", video}, "ass=" + script, seconds);
+    ASSERT_EQ(plain.size(), 160u * 120u);
+    ASSERT_EQ(drawn.size(), plain.size());
+    // The text is drawn, over a small part of the picture only.
+    const size_t changed = ChangedPixels(plain, drawn);
+    EXPECT_GT(changed, 100u);
+    EXPECT_LT(changed, plain.size() / 10);
+    EXPECT_NEAR(MeanBrightness(drawn), MeanBrightness(plain), MeanBrightness(plain) * 0.05);
+  }
+}
+
+// The "tx3g" entry ffmpeg writes, opaque black background, with a text box
+// over the bottom fifth of a 640 by 480 play area.
+mp4test::Bytes BoxedTimedTextEntry() {
+  using namespace mp4test;
+  return Box("tx3g", {Zeros(6), U16(1), U32(0), U8(1), U8(0xFF), U32(0x000000FF), I16(384), I16(0), I16(480),
+                      I16(640), U16(0), U16(0), U16(1), U8(0), U8(24), U32(0xFFFFFFFF),
+                      Box("ftab", {U16(1), U16(1), PString("Arial")})});
+}
+
+TEST(ToolExtract, LibassFillsTheTextBoxWithTheBackgroundDrawing) {
+  using namespace mp4test;
+  TrackSpec track;
+  track.handler = "text";
+  track.sampleEntries = {BoxedTimedTextEntry()};
+  track.samples = {Cat({U16(2), Text("Hi")})};
+  track.sampleDelta = 2000;
+  MovieSpec movie;
+  movie.tracks = {track};
+  ScratchDir scratch;
+  const std::string file = scratch.Path("boxed.mp4");
+  const Bytes bytes = BuildMovieFile(movie).bytes;
+  WriteFileText(file, std::string(bytes.begin(), bytes.end()));
+  const std::string script = scratch.Path("boxed.ass");
+  Extract(file, 0, script);
+  const StringList lines = Lines(ReadFileText(script));
+  ASSERT_EQ(lines.size(), 14u) << ReadFileText(script);
+  // Bottom-aligned text in the box: 2 pixels above the bottom edge.
+  EXPECT_EQ(lines[12].rfind("Dialogue: 0,0:00:00.00,0:00:02.00,Text,,2,2,2,,{\\clip(0,384,640,480)}{\\an2}", 0), 0u)
+      << lines[12];
+  EXPECT_EQ(lines[13], "Dialogue: -1,0:00:00.00,0:00:02.00,Text,,0,0,0,,{\\an7\\pos(0,384)\\1c000000\\1a00\\bord0"
+                       "\\shad0}{\\p1}m 0 0 l 640 0 l 640 96 l 0 96 {\\p0}");
+
+  if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string frame =
+      GrayFrame({"-f", "lavfi", "-i", "color=white:s=640x480:r=10:d=2"}, "ass=" + script, "1.0");
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  const auto pixel = [&](size_t x, size_t y) { return static_cast<unsigned char>(frame[y * 640 + x]); };
+  // Black inside the box away from the text, white above it.
+  for (size_t x : {5u, 100u, 600u}) {
+    EXPECT_LT(pixel(x, 390), 32) << x;
+    EXPECT_GT(pixel(x, 380), 223) << x;
+    EXPECT_GT(pixel(x, 10), 223) << x;
+  }
 }
 
 TEST(ToolExtract, LibassDrawsTheScriptExactlyWhileTheCuesLast) {
@@ -213,7 +344,7 @@ TEST(ToolExtract, FailuresAreNamed) {
   const std::string file = ExamplePath("example.mp4");
   const RunResult noTrack = RunTool({"extract", file, "--track", "7", "-o", "/dev/null"});
   EXPECT_EQ(noTrack.exitStatus, 1);
-  EXPECT_EQ(noTrack.err, "ostrel-mp4: " + file + " has no track 7 (it has 3)\n");
+  EXPECT_EQ(noTrack.err, "ostrel-mp4: " + file + " has no track 7 (it has 4)\n");
   ScratchDir scratch;
   const std::string unwritable = scratch.Path("no-such-folder/out.ass");
   const RunResult cannotWrite = RunTool({"extract", file, "--track", "2", "-o", unwritable});

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "tests/support/media_files.h"
+#include "tests/support/movie_fixtures.h"
 #include "tests/tools/tool_json.h"
 
 namespace tooltest {
@@ -96,10 +97,12 @@ TEST(ToolFrames, SummaryCountsFramesAndBytesPerTrack) {
   const std::string file = ExamplePath("example.mp4");
   const std::vector<Json> frames = FramesJson(file);
   const std::vector<Json> summary = FramesJson(file, {"--summary"});
-  // 75 video frames, 131 AAC frames, two cues that each come with a background event.
-  const int64_t expectedFrames[] = {75, 131, 4};
-  ASSERT_EQ(summary.size(), 3u);
-  for (int64_t track = 0; track < 3; ++track) {
+  // 75 video frames, 131 AAC frames, two cues (ffmpeg's empty text box: no
+  // background events), and the three titles of ffmpeg's chapter track, whose
+  // "text" entry in the tx3g layout is read as timed text.
+  const int64_t expectedFrames[] = {75, 131, 2, 3};
+  ASSERT_EQ(summary.size(), 4u);
+  for (int64_t track = 0; track < 4; ++track) {
     const Json& line = summary[static_cast<size_t>(track)];
     EXPECT_EQ(line.Keys(), (StringList{"track", "frames", "bytes", "first_start_ns", "last_start_ns"}));
     EXPECT_EQ(line["track"].Int(), track);
@@ -127,9 +130,9 @@ TEST(ToolFrames, TrackFiltersWhatIsPrintedOnly) {
   const std::vector<Json> audio = FramesJson(file, {"--track", "1"});
   EXPECT_EQ(TrackMd5s(audio, 1), TrackMd5s(all, 1));
   EXPECT_EQ(TrackMd5s(audio, 1).size(), audio.size());
-  const RunResult missing = RunTool({"frames", file, "--track", "3"});
+  const RunResult missing = RunTool({"frames", file, "--track", "4"});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_EQ(missing.err, "ostrel-mp4: " + file + " has no track 3 (it has 3)\n");
+  EXPECT_EQ(missing.err, "ostrel-mp4: " + file + " has no track 4 (it has 4)\n");
 }
 
 TEST(ToolFrames, SeekRestartsEachTrackAtASyncSampleBeforeTheTime) {
@@ -219,6 +222,41 @@ TEST(ToolFrames, VideoDelayedAfterItsAudioStartsAtFfprobesTime) {
     for (const Json& frame : FramesJson(delayed, setting))
       if (frame["track"].Int() == 0) starts.push_back(frame["start_ns"].Int());
     EXPECT_EQ(starts, times) << (setting.empty() ? "extensions on" : "strict");
+  }
+}
+
+// The "tx3g" entry ffmpeg writes for subtitles it converts: opaque black
+// background, no text box, Arial at 16 in opaque white; here with the text
+// box given.
+mp4test::Bytes FfmpegTimedTextEntry(int16_t top, int16_t left, int16_t bottom, int16_t right) {
+  using namespace mp4test;
+  return Box("tx3g", {Zeros(6), U16(1), U32(0), U8(1), U8(0xFF), U32(0x000000FF), I16(top), I16(left), I16(bottom),
+                      I16(right), U16(0), U16(0), U16(1), U8(0), U8(16), U32(0xFFFFFFFF),
+                      Box("ftab", {U16(1), U16(1), PString("Arial")})});
+}
+
+TEST(ToolFrames, AnOpaqueBackgroundIsAFrameOnlyWithATextBox) {
+  using namespace mp4test;
+  MovieSpec movie;
+  for (const Bytes& entry : {FfmpegTimedTextEntry(0, 0, 0, 0), FfmpegTimedTextEntry(400, 0, 480, 640)}) {
+    TrackSpec track;
+    track.handler = "text";
+    track.sampleEntries = {entry};
+    track.samples = {Cat({U16(5), Text("Hello")}), Cat({U16(5), Text("World")})};
+    track.sampleDelta = 1000;
+    movie.tracks.push_back(track);
+  }
+  ScratchDir scratch;
+  const std::string file = scratch.Path("subtitles.mp4");
+  const Bytes bytes = BuildMovieFile(movie).bytes;
+  WriteFileText(file, std::string(bytes.begin(), bytes.end()));
+  // The same with the plug-in exactly as specified and with its extensions.
+  for (const StringList& arguments : {StringList{"--summary"}, StringList{"--summary", "--strict"}}) {
+    const std::vector<Json> summary = FramesJson(file, arguments);
+    ASSERT_EQ(summary.size(), 2u) << arguments.back();
+    // Without a box: the two cues alone; with one: each cue and its background.
+    EXPECT_EQ(summary[0]["frames"].Int(), 2) << arguments.back();
+    EXPECT_EQ(summary[1]["frames"].Int(), 4) << arguments.back();
   }
 }
 
