@@ -143,14 +143,6 @@ class FragmentedFilesTest : public ParserTest, public ::testing::WithParamInterf
     if (file_.empty()) GTEST_SKIP() << "ffmpeg could not make " << path_;
   }
 
-  HRESULT SetExtensions(bool on) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BOOL;
-    value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-    return bag->Write(u"Extensions", &value);
-  }
-
   static ScratchFolder* folder_;
   std::string path_;
   Bytes file_;

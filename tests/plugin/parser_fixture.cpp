@@ -11,7 +11,11 @@ ComRef<IMediaParser> CreateParser() {
   return ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
 }
 
-ParserTest::ParserTest() : parser(CreateParser()) {
+ParserTest::ParserTest() { NewParser(); }
+
+void ParserTest::NewParser() {
+  bag.Reset();
+  parser = CreateParser();
   if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
 }
 
@@ -20,13 +24,20 @@ HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
   return parser->Open(source.Get(), start, sink.Get(), allocator.Get());
 }
 
-HRESULT ParserTest::SetAvoidSeeks(bool on) {
+namespace {
+
+HRESULT WriteSetting(IPropertyBag* bag, const char16_t* name, bool on) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BOOL;
   value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-  return bag->Write(u"AvoidSeeks", &value);
+  return bag->Write(name, &value);
 }
+
+}  // namespace
+
+HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteSetting(bag.Get(), u"AvoidSeeks", on); }
+HRESULT ParserTest::SetExtensions(bool on) { return WriteSetting(bag.Get(), u"Extensions", on); }
 
 HRESULT ParserTest::ReadProperty(const char16_t* name, VARIANT& value) {
   VariantInit(&value);

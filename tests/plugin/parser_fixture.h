@@ -21,9 +21,13 @@ class ParserTest : public ::testing::Test {
  protected:
   ParserTest();
 
+  // Replaces the parser object by a new one, for a test that opens several files.
+  void NewParser();
+
   // Opens `file` (placed at `start` in the source) with the fixture's sink.
   HRESULT Open(const Bytes& file, uint64_t start = 0);
   HRESULT SetAvoidSeeks(bool on);
+  HRESULT SetExtensions(bool on);
   // VT_UI8 properties; UINT64_MAX when the read fails.
   uint64_t ReadUInt64(const char16_t* name);
   HRESULT ReadProperty(const char16_t* name, VARIANT& value);
