@@ -70,8 +70,9 @@ int FirstReread(const std::vector<Read>& reads) {
 }
 
 // A movie of one video track of `samples` one-byte samples, a chunk each, so
-// that its tables span several windows; the movie comes before its media.
-MovieFile ManySampleMovie(uint32_t samples) {
+// that its tables span several windows, then `moreMovie`; the movie comes
+// before its media.
+MovieFile ManySampleMovie(uint32_t samples, const Bytes& moreMovie = {}) {
   TrackSpec track;
   track.sampleEntries = {VideoSampleEntry("avc1", 320, 240, Box("avcC", Bytes{1, 100, 0, 10}))};
   track.samples.assign(samples, Bytes{7});
@@ -79,6 +80,7 @@ MovieFile ManySampleMovie(uint32_t samples) {
   track.syncSamples = std::vector<uint32_t>{1, samples / 2};
   MovieSpec movie;
   movie.tracks = {track};
+  movie.moreMovie = moreMovie;
   return BuildMovieFile(movie);
 }
 
@@ -112,12 +114,22 @@ TEST_P(OpenReadsTest, AMovieOverSeveralWindowsIsReadWindowAfterWindow) {
 }
 
 TEST_P(OpenReadsTest, ASeekableSourceIsReadForwardAndOnce) {
-  const MovieFile file = ManySampleMovie(1500);
-  ASSERT_EQ(Open(file.bytes), S_OK);
-  const std::vector<Read> reads = DataReads(*source.Get());
-  EXPECT_EQ(FirstRereadOrBackward(reads), -1) << ::testing::PrintToString(reads);
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].syncSamples, (std::vector<uint32_t>{0, 749}));
+  // An "mvex" after the track (as ffmpeg writes fragmented files) is only
+  // known at the end of the movie; with the extensions on the track waits
+  // for it rather than the movie being read twice.
+  const Bytes trex = FullBox("trex", 0, 0, {U32(1), U32(1), U32(0), U32(0), U32(0)});
+  for (const Bytes& more : {Bytes{}, Box("mvex", {trex})}) {
+    SCOPED_TRACE(more.empty() ? "plain" : "with mvex");
+    NewParser();
+    ASSERT_EQ(SetExtensions(GetParam()), S_OK);
+    const MovieFile file = ManySampleMovie(1500, more);
+    ASSERT_EQ(Open(file.bytes), S_OK);
+    const std::vector<Read> reads = DataReads(*source.Get());
+    EXPECT_EQ(FirstRereadOrBackward(reads), -1) << ::testing::PrintToString(reads);
+    ASSERT_EQ(State().tracks.Count(), 1u);
+    EXPECT_EQ(State().tracks[0].chunks.size(), 1500u);
+    EXPECT_EQ(State().tracks[0].syncSamples, (std::vector<uint32_t>{0, 749}));
+  }
 }
 
 // The table box `type` holding a few entries of `entryBytes` bytes but
