@@ -24,21 +24,26 @@ void SharedBytesRelease(SharedBytes* bytes) {
   if (__atomic_sub_fetch(&bytes->refCount, 1, __ATOMIC_ACQ_REL) == 0) std::free(bytes);
 }
 
-ByteBufferRef::ByteBufferRef(const ByteBufferRef& other) : buffer_(other.buffer_) {
-  if (buffer_) ++buffer_->refCount;
+// Buffers belong to one thread at a time: plain counts.
+void ByteBufferAddRef(ByteBuffer* buffer) { ++buffer->refCount; }
+
+void ByteBufferRelease(ByteBuffer* buffer) {
+  if (--buffer->refCount != 0) return;
+  std::free(buffer->storage);
+  std::free(buffer);
 }
 
 bool ByteBufferRef::Reserve(uint32_t bytes) {
-  if (!buffer_) {
-    buffer_ = static_cast<ByteBuffer*>(std::malloc(sizeof(ByteBuffer)));
-    if (!buffer_) return false;
-    *buffer_ = ByteBuffer{1, 0, 0, nullptr};
+  if (!target_) {
+    target_ = static_cast<ByteBuffer*>(std::malloc(sizeof(ByteBuffer)));
+    if (!target_) return false;
+    *target_ = ByteBuffer{1, 0, 0, nullptr};
   }
-  if (bytes <= buffer_->capacity) return true;
-  void* storage = std::realloc(buffer_->storage, bytes);
+  if (bytes <= target_->capacity) return true;
+  void* storage = std::realloc(target_->storage, bytes);
   if (!storage) return false;
-  buffer_->storage = static_cast<uint8_t*>(storage);
-  buffer_->capacity = bytes;
+  target_->storage = static_cast<uint8_t*>(storage);
+  target_->capacity = bytes;
   return true;
 }
 
@@ -46,16 +51,7 @@ bool ByteBufferRef::Append(const void* bytes, uint32_t count) {
   uint32_t used = Length();
   if (count > UINT32_MAX - used) return false;
   if (!Reserve(used + count)) return false;
-  if (count) std::memcpy(buffer_->storage + used, bytes, count);
-  buffer_->length = used + count;
+  if (count) std::memcpy(target_->storage + used, bytes, count);
+  target_->length = used + count;
   return true;
-}
-
-void ByteBufferRef::Reset() {
-  if (!buffer_) return;
-  if (--buffer_->refCount == 0) {
-    std::free(buffer_->storage);
-    std::free(buffer_);
-  }
-  buffer_ = nullptr;
 }

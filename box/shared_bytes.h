@@ -21,40 +21,46 @@ SharedBytes* SharedBytesCreateCopy(const void* bytes, uint32_t length);
 void SharedBytesAddRef(SharedBytes* bytes);
 void SharedBytesRelease(SharedBytes* bytes);
 
-// One counted reference to a SharedBytes (or none, which counts as empty).
-class SharedBytesRef {
+// One counted reference to a T (or none), released through the T's own
+// release function; the two kinds of buffer below differ only in those.
+template <typename T, void (*AddRefFn)(T*), void (*ReleaseFn)(T*)>
+class CountedRef {
  public:
-  SharedBytesRef() = default;
+  CountedRef() = default;
+  CountedRef(const CountedRef& other) : target_(other.target_) {
+    if (target_) AddRefFn(target_);
+  }
+  CountedRef(CountedRef&& other) noexcept : target_(other.target_) { other.target_ = nullptr; }
+  CountedRef& operator=(CountedRef other) noexcept {
+    T* old = target_;
+    target_ = other.target_;
+    other.target_ = old;
+    return *this;
+  }
+  ~CountedRef() { Reset(); }
+
+  void Reset() {
+    if (target_) ReleaseFn(target_);
+    target_ = nullptr;
+  }
+  T* Get() const { return target_; }
+
+ protected:
+  T* target_ = nullptr;
+};
+
+class SharedBytesRef : public CountedRef<SharedBytes, SharedBytesAddRef, SharedBytesRelease> {
+ public:
   // Takes over a reference the caller already holds (as from SharedBytesCreate).
   static SharedBytesRef Adopt(SharedBytes* bytes) {
     SharedBytesRef ref;
-    ref.bytes_ = bytes;
+    ref.target_ = bytes;
     return ref;
   }
-  SharedBytesRef(const SharedBytesRef& other) : bytes_(other.bytes_) {
-    if (bytes_) SharedBytesAddRef(bytes_);
-  }
-  SharedBytesRef(SharedBytesRef&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = nullptr; }
-  SharedBytesRef& operator=(SharedBytesRef other) noexcept {
-    SharedBytes* old = bytes_;
-    bytes_ = other.bytes_;
-    other.bytes_ = old;
-    return *this;
-  }
-  ~SharedBytesRef() { Reset(); }
-
-  void Reset() {
-    if (bytes_) SharedBytesRelease(bytes_);
-    bytes_ = nullptr;
-  }
-  SharedBytes* Get() const { return bytes_; }
-  bool Empty() const { return bytes_ == nullptr || bytes_->length == 0; }
-  uint32_t Length() const { return bytes_ ? bytes_->length : 0; }
-  const uint8_t* Data() const { return bytes_ ? bytes_->Data() : nullptr; }
-  uint8_t* MutableData() { return bytes_ ? bytes_->Data() : nullptr; }
-
- private:
-  SharedBytes* bytes_ = nullptr;
+  bool Empty() const { return target_ == nullptr || target_->length == 0; }
+  uint32_t Length() const { return target_ ? target_->length : 0; }
+  const uint8_t* Data() const { return target_ ? target_->Data() : nullptr; }
+  uint8_t* MutableData() { return target_ ? target_->Data() : nullptr; }
 };
 
 struct ByteBuffer {
@@ -64,31 +70,18 @@ struct ByteBuffer {
   uint8_t* storage;
 };
 
+void ByteBufferAddRef(ByteBuffer* buffer);
+void ByteBufferRelease(ByteBuffer* buffer);
+
 // One counted reference to a ByteBuffer. Reserve and Append return false when
 // storage cannot be obtained.
-class ByteBufferRef {
+class ByteBufferRef : public CountedRef<ByteBuffer, ByteBufferAddRef, ByteBufferRelease> {
  public:
-  ByteBufferRef() = default;
-  ByteBufferRef(const ByteBufferRef& other);
-  ByteBufferRef(ByteBufferRef&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
-  ByteBufferRef& operator=(ByteBufferRef other) noexcept {
-    ByteBuffer* old = buffer_;
-    buffer_ = other.buffer_;
-    other.buffer_ = old;
-    return *this;
-  }
-  ~ByteBufferRef() { Reset(); }
-
   bool Reserve(uint32_t bytes);  // creates the buffer when absent; exact growth
   bool Append(const void* bytes, uint32_t count);
-  void SetLength(uint32_t length) { buffer_->length = length; }  // within capacity
-  void Reset();
+  void SetLength(uint32_t length) { target_->length = length; }  // within capacity
 
-  ByteBuffer* Get() const { return buffer_; }
-  uint32_t Length() const { return buffer_ ? buffer_->length : 0; }
-  uint32_t Capacity() const { return buffer_ ? buffer_->capacity : 0; }
-  uint8_t* Data() const { return buffer_ ? buffer_->storage : nullptr; }
-
- private:
-  ByteBuffer* buffer_ = nullptr;
+  uint32_t Length() const { return target_ ? target_->length : 0; }
+  uint32_t Capacity() const { return target_ ? target_->capacity : 0; }
+  uint8_t* Data() const { return target_ ? target_->storage : nullptr; }
 };

@@ -220,8 +220,23 @@ TEST(MediaMoviesTest, SubtitleHandlerNeedsExtensions) {
   EXPECT_EQ(extended.parser.tracks[0].sampleCount, 1639u);
 }
 
-// Every file, every top-level movie: no crash, and each kept track has what
-// the frame reader relies on.
+// The files whose movie parse fails, each for a fault of its own.
+const char* const kRefusedFiles[] = {
+    "MALFORMED__fuzz__clusterfuzz-testcase-minimized-mp4-6093954524250112",
+    "MALFORMED__stsc_first_chunk_out_of_range__chunk_out_of_range.mp4",
+    "MALFORMED__truncated_in_mvhd__init_truncated.mp4",
+    // An AMR-WB entry without its "damr" box.
+    "amr_wb_sawb__3gp4__bbb_mono_16kHz_23.05kbps_amrwb.3gp",
+};
+
+bool ExpectedToBeRefused(const std::string& name) {
+  for (const char* refused : kRefusedFiles)
+    if (name == refused) return true;
+  return false;
+}
+
+// Every file, every top-level movie: no crash, the known refusals and no
+// others, and each kept track has what the frame reader relies on.
 TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
   REQUIRE_MEDIA_DIR();
   for (const std::string& name : MediaFileNames()) {
@@ -235,6 +250,7 @@ TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
       if (box.type == FourCC("moov")) failed = !ParseMovie(parser, box.payloadSize);
     }
     EXPECT_EQ(parser.cursor.Source(), &movie.Source());
+    EXPECT_EQ(failed, ExpectedToBeRefused(name));
     // A failed parse leaves the track it stopped in as it was.
     if (failed) continue;
     for (const Mp4Track& track : parser.tracks) {

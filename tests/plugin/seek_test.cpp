@@ -202,13 +202,13 @@ TEST_F(SeekTest, ASeekIntoASecondRunBeyond32BitsOfTimeKeepsEveryUnit) {
   StartTracks();
   // Sample 5,000,004 decodes at 5,120,000,000 + 4 x 2048 units.
   const int64_t units = 5120000000ll + 4 * 2048;
-  const int64_t start = MediaToNs(0, units, 48000);
+  const int64_t start = 106666837333333;  // units x 10^9 / 48000, truncated
   Seek(static_cast<uint64_t>(start) + 1);
   EXPECT_EQ(cursors[0].decodeTime, units);
   DeliveredFrame frame;
   ASSERT_EQ(ReadOne(frame), S_OK);
   EXPECT_EQ(frame.start, start);
-  EXPECT_EQ(frame.stop - frame.start, UnitsToNs(2048, 48000));
+  EXPECT_EQ(frame.stop - frame.start, 42666666);
   EXPECT_EQ(frame.payload, Bytes{file[5000004]});
   ASSERT_EQ(ReadOne(frame), S_OK);
   EXPECT_EQ(frame.payload, Bytes{file[5000005]});
