@@ -1,8 +1,12 @@
 #include "box/box_reader.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kUuid = FourCC("uuid");
+// No more than a window is asked for before the bytes are seen to be there.
+constexpr uint32_t kFirstReadBlock = ByteCursor::kWindowSize;
 
 uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
@@ -49,14 +53,19 @@ bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type) {
   }
 }
 
-bool CursorHolds(ByteCursor& cursor, uint64_t count) {
-  if (count == 0) return true;
-  const uint64_t back = cursor.Position();
-  if (count - 1 > UINT64_MAX - back) return false;
-  cursor.Seek(back + count - 1);
-  const bool held = cursor.ReadU8() >= 0;
-  cursor.Seek(back);
-  return held;
+bool ReadGrowingBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buffer) {
+  if (length > INT32_MAX) return false;
+  buffer.Reset();
+  if (!buffer.Reserve(std::min(length, kFirstReadBlock))) return false;
+  uint32_t done = 0;
+  while (done < length) {
+    const uint32_t target = static_cast<uint32_t>(std::min<uint64_t>(length, std::max<uint64_t>(kFirstReadBlock, 2ull * done)));
+    if (!buffer.Reserve(target)) return false;
+    if (!cursor.ReadBytes(buffer.Data() + done, static_cast<int32_t>(target - done))) return false;
+    done = target;
+    buffer.SetLength(done);
+  }
+  return true;
 }
 
 bool ReadFullBoxHeader(ByteCursor& cursor, uint8_t& version, uint32_t& flags) {

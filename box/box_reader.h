@@ -33,10 +33,12 @@ bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type);
 
 bool ReadFullBoxHeader(ByteCursor& cursor, uint8_t& version, uint32_t& flags);
 
-// True when the data holds the next `count` bytes (its last one can be read),
-// so that storage sized from a count in the file is backed by real bytes.
-// The cursor stays where it was.
-bool CursorHolds(ByteCursor& cursor, uint64_t count);
+// Reads `length` bytes at the cursor into `buffer` (its length becomes the
+// bytes read), growing it as the bytes arrive: a first block of one window,
+// then doubling. A length taken from the file that the file does
+// not back costs at most twice what was really there, and nothing is read
+// ahead to find out. False when the data ends first or storage runs out.
+bool ReadGrowingBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buffer);
 
 bool ReadEditEntry(ByteCursor& cursor, uint8_t version, uint64_t& segmentDuration, int64_t& mediaTime,
                    uint32_t& rate);

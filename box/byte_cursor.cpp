@@ -24,7 +24,19 @@ bool ByteCursor::AttachSource(IByteSource* source) {
   window.SetLength(kWindowSize);
   window_ = std::move(window);
   source_ = source;
+  if (source != knownSource_) {
+    knownSource_ = source;
+    heldEnd_ = 0;
+    endBound_ = UINT64_MAX;
+  }
   return true;
+}
+
+void ByteCursor::NoteDelivery(uint64_t position, uint32_t asked, uint32_t delivered) {
+  const uint64_t end = AddClamped(position, delivered);
+  heldEnd_ = std::max(heldEnd_, end);
+  // The host's sources deliver fewer bytes than asked only at the end of the data.
+  if (delivered < asked) endBound_ = std::min(endBound_, end);
 }
 
 void ByteCursor::AttachBuffer(const ByteBufferRef& buffer) {
@@ -44,7 +56,9 @@ bool ByteCursor::Refill() {
   HRESULT hr = source_->ReadAt(windowStart_, window_.Data(), &length);
   // A short delivery only makes a smaller window; a source claiming more than
   // it was asked for cannot have stored it.
-  if (SUCCEEDED(hr)) count_ = std::min(length, window_.Length());
+  if (FAILED(hr)) return false;
+  count_ = std::min(length, window_.Length());
+  NoteDelivery(windowStart_, window_.Length(), count_);
   return count_ != 0;
 }
 
@@ -97,7 +111,9 @@ bool ByteCursor::ReadBytes(void* destination, int32_t count) {
   count_ = 0;
   uint32_t length = remaining;
   HRESULT hr = source_->ReadAt(windowStart_, out + fromWindow, &length);
-  if (FAILED(hr) || length != remaining) return false;
+  if (FAILED(hr)) return false;
+  NoteDelivery(windowStart_, remaining, std::min(length, remaining));
+  if (length != remaining) return false;
   windowStart_ = AddClamped(windowStart_, remaining);
   return true;
 }
@@ -122,9 +138,10 @@ void ByteCursor::Seek(uint64_t position) {
     index_ = static_cast<uint32_t>(std::min<uint64_t>(position, count_));
     return;
   }
-  // Only a forward move inside the loaded bytes keeps the window; any
-  // backward move rereads from the source.
-  if (position < Position() || position >= windowStart_ + count_) {
+  // A move inside the loaded bytes, forward or back, keeps the window: the
+  // source is never asked again for bytes the window holds, so a parse that
+  // looks back within a box costs no read and no backward jump.
+  if (position < windowStart_ || position >= windowStart_ + count_) {
     windowStart_ = position;
     index_ = 0;
     count_ = 0;

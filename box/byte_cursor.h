@@ -43,8 +43,16 @@ class ByteCursor {
 
   IByteSource* Source() const { return source_; }
 
+  // What the source's reads have shown of its data, in source positions:
+  // every byte before HeldEnd() is there, and none at or after EndBound()
+  // (where a read delivered fewer bytes than asked; UINT64_MAX while none
+  // has). Kept while the same source is attached again.
+  uint64_t HeldEnd() const { return heldEnd_; }
+  uint64_t EndBound() const { return endBound_; }
+
  private:
   bool Refill();
+  void NoteDelivery(uint64_t position, uint32_t asked, uint32_t delivered);
   bool ReadBE(int bytes, uint32_t& value);  // 1 to 4 bytes
 
   ByteBufferRef window_;
@@ -52,4 +60,7 @@ class ByteCursor {
   uint32_t index_ = 0;
   uint32_t count_ = 0;
   IByteSource* source_ = nullptr;  // not owned
+  IByteSource* knownSource_ = nullptr;  // the source HeldEnd and EndBound describe
+  uint64_t heldEnd_ = 0;
+  uint64_t endBound_ = UINT64_MAX;
 };

@@ -14,23 +14,7 @@ namespace {
 // bound can never be filled by the compressed bytes at hand.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 64;
-constexpr uint32_t kFirstReadBlock = 4 * 1024;
 constexpr uint32_t kFirstInflateBlock = 16 * 1024;
-
-// Reads `length` bytes into a new buffer, growing it as the bytes arrive, so a
-// length the data does not back costs at most twice what was really there.
-bool ReadCompressedBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buffer) {
-  if (!buffer.Reserve(std::min(length, kFirstReadBlock))) return false;
-  uint32_t done = 0;
-  while (done < length) {
-    const uint32_t target = std::min<uint64_t>(length, std::max<uint64_t>(kFirstReadBlock, 2ull * done));
-    if (!buffer.Reserve(target)) return false;
-    if (!cursor.ReadBytes(buffer.Data() + done, static_cast<int32_t>(target - done))) return false;
-    done = target;
-    buffer.SetLength(done);
-  }
-  return true;
-}
 
 // Inflates `input` into `output`, which may grow to `limit` bytes and whose
 // length becomes the number of bytes produced. The output starts small and
@@ -92,7 +76,7 @@ bool ParseCompressedMovieData(ParserState& parser, uint64_t payloadSize, uint32_
   const uint64_t compressedLength = payloadSize - 4;
 
   ByteBufferRef compressed;
-  if (!ReadCompressedBytes(cursor, static_cast<uint32_t>(compressedLength), compressed)) return false;
+  if (!ReadGrowingBytes(cursor, static_cast<uint32_t>(compressedLength), compressed)) return false;
   if (method != FourCC("zlib")) {
     parser.ReportError("Unsupported header compression method.");
     return false;

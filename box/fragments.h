@@ -3,16 +3,23 @@
 // frame reading and seeking see one track as if the movie had described it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "box/parser_state.h"
 #include "box/track_id_lookup.h"
 #include "platform/win_types.h"
 
-// True when fragments are to be read for the "moov" payload at the cursor:
-// the extensions are on, the source may be sought and the movie holds an
-// "mvex". The cursor is left where it was.
-bool MovieHasExtends(ParserState& parser, uint64_t payloadSize);
+// True when fragments may be read after a movie: the extensions are on and
+// the source may be sought. The tracks of such a movie are held (walked, not
+// completed) until its walk shows whether an "mvex" makes it fragmented, so
+// that the movie is read once, forward.
+bool FragmentsReadable(const ParserState& parser);
+
+// Completes the held tracks from index `first` on in file order, removes the
+// dropped ones, and no longer holds any of them. False when a completion is
+// fatal.
+bool CompleteHeldTracks(ParserState& state, size_t first);
 
 // "mvex": the "trex" defaults of each track; boxes that cannot be read are
 // passed over.

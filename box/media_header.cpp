@@ -83,12 +83,14 @@ bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd) {
   uint64_t rest = boxEnd > position ? boxEnd - position : 0;
   if (rest > kMaxHandlerName) rest = 0;
   const uint32_t length = static_cast<uint32_t>(rest);
-  // A name the file does not hold fails like its read would, before any storage is sized.
-  if (!CursorHolds(cursor, length)) return false;
+  // A name the file does not hold fails like its read would, having cost
+  // only the bytes that were there.
+  ByteBufferRef stored;
+  if (!ReadGrowingBytes(cursor, length, stored)) return false;
   SharedBytesRef name = SharedBytesRef::Adopt(SharedBytesCreate(length + 1));
   if (!name.Get()) return false;
   uint8_t* bytes = name.MutableData();
-  if (!cursor.ReadBytes(bytes, static_cast<int32_t>(length))) return false;
+  if (length) std::memcpy(bytes, stored.Data(), length);
   name.Get()->length = UncountName(bytes, length);
   // Always zero-terminated, whether or not the file stored a terminator.
   bytes[name.Length() - 1] = 0;

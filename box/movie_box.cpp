@@ -44,9 +44,9 @@ bool ParseMovieHeader(ParserState& parser) {
   return true;
 }
 
-// False fails the movie parse. The tracks of a fragmented movie wait for
-// their fragments.
-bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmented) {
+// False fails the movie parse. `holdTracks`: the tracks wait for the end of
+// the walk, and `extended` tells whether an "mvex" made the movie fragmented.
+bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool holdTracks, bool& extended) {
   switch (child.type) {
     case FourCC("cmov"):
       return ParseCompressedMovie(parser, child.payloadSize);
@@ -55,12 +55,15 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmente
     case FourCC("rmra"):
       return ParseReferenceMovie(parser, child.payloadSize);
     case FourCC("trak"):
-      return ParseTrack(parser, child.payloadSize, fragmented) != TrackOutcome::Fatal;
+      return ParseTrack(parser, child.payloadSize, holdTracks) != TrackOutcome::Fatal;
     case FourCC("mvex"):
-      if (fragmented)
-        ReadMovieExtends(parser, child.payloadSize);
-      else if (parser.extensions && parser.avoidSeeks)
-        parser.ReportError("fragments are not read when the source cannot seek");
+      if (!holdTracks) {
+        if (parser.extensions && parser.avoidSeeks)
+          parser.ReportError("fragments are not read when the source cannot seek");
+        return true;
+      }
+      ReadMovieExtends(parser, child.payloadSize);
+      extended = true;
       return true;
     case FourCC("udta"):
       return ParseUserData(parser, child.payloadSize);
@@ -69,17 +72,27 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool fragmente
   }
 }
 
+bool WalkMovie(ParserState& parser, uint64_t payloadSize, bool holdTracks, bool& extended) {
+  BoxWalk walk(parser.cursor, payloadSize);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    if (!ParseMovieChild(parser, child, holdTracks, extended)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseMovie(ParserState& parser, uint64_t payloadSize) {
   // Nothing of an empty list has been finished (a later Open after a failed one).
   if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
-  const bool fragmented = MovieHasExtends(parser, payloadSize);
-  BoxWalk walk(parser.cursor, payloadSize);
-  BoxHeader child;
-  while (walk.Next(child)) {
-    if (!ParseMovieChild(parser, child, fragmented)) return false;
-  }
+  const size_t firstHeld = parser.heldTracks.size();
+  bool extended = false;
+  const bool walked = WalkMovie(parser, payloadSize, FragmentsReadable(parser), extended);
+  // Without an "mvex" no fragment belongs to these tracks: they are completed
+  // now, also when the walk failed after them.
+  if (!extended && !CompleteHeldTracks(parser, firstHeld)) return false;
+  if (!walked) return false;
   FinishAddedTimedTextTracks(parser);
   return true;
 }

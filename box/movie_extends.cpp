@@ -1,5 +1,6 @@
 // The movie's side of fragmented files: whether fragments are to be read, the
 // "trex" defaults, and the completion of the tracks held for the fragments.
+#include <iterator>
 #include <vector>
 
 #include "box/box_reader.h"
@@ -7,32 +8,25 @@
 #include "box/sample_table.h"
 #include "subtitle/timed_text_setup.h"
 
-namespace {
+bool FragmentsReadable(const ParserState& parser) {
+  // Without seeks the scan ends after the movie, so no fragment is ever read.
+  return parser.extensions && !parser.avoidSeeks;
+}
 
-// Completes every held track in file order, then removes the dropped ones
-// in one pass. False when a completion is fatal.
-bool CompleteHeldTracks(ParserState& state) {
+bool CompleteHeldTracks(ParserState& state, size_t first) {
+  if (first >= state.heldTracks.size()) return true;
+  // Taken out first, so that nothing is completed twice whatever happens.
+  std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
+                              std::make_move_iterator(state.heldTracks.end()));
+  state.heldTracks.resize(first);
   std::vector<bool> dropped(state.tracks.Count());
-  for (HeldTrack& held : state.heldTracks) {
-    const TrackOutcome outcome = CompleteTrack(state, state.tracks[held.index], held.scratch);
+  for (HeldTrack& track : held) {
+    const TrackOutcome outcome = CompleteTrack(state, state.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
-    if (outcome == TrackOutcome::Dropped) dropped[held.index] = true;
+    if (outcome == TrackOutcome::Dropped) dropped[track.index] = true;
   }
   state.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
   return true;
-}
-
-}  // namespace
-
-bool MovieHasExtends(ParserState& parser, uint64_t payloadSize) {
-  // Without seeks the scan ends after the movie, so no fragment is ever read.
-  if (!parser.extensions || parser.avoidSeeks) return false;
-  ByteCursor& cursor = parser.cursor;
-  const uint64_t start = cursor.Position();
-  uint64_t budget = payloadSize;
-  const bool found = FindChildBox(cursor, budget, FourCC("mvex"));
-  cursor.Seek(start);
-  return found;
 }
 
 void ReadMovieExtends(ParserState& parser, uint64_t payloadSize) {
@@ -59,8 +53,7 @@ FragmentScan::~FragmentScan() {
 
 HRESULT FragmentScan::Finish(HRESULT status) {
   if (state_.heldTracks.empty() || FAILED(status)) return status;
-  const bool completed = CompleteHeldTracks(state_);
-  state_.heldTracks.clear();
+  const bool completed = CompleteHeldTracks(state_, 0);
   if (!completed) return E_FAIL;
   // Dropped tracks may have changed which video track sizes the timed text.
   FinishTimedTextTracks(state_);

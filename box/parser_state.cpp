@@ -1,5 +1,6 @@
 #include "box/parser_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host_interfaces.h"
@@ -10,6 +11,9 @@ bool ParserState::SourceHolds(uint64_t end) {
   // Parsers driven without Open have only the cursor's source.
   IByteSource* file = source ? source : cursor.Source();
   if (!file) return false;
+  // What the movie's own reads have shown costs no read.
+  if (end <= cursor.HeldEnd()) return true;
+  if (end > cursor.EndBound()) return false;
   uint8_t byte = 0;
   uint32_t length = 1;
   return SUCCEEDED(file->ReadAt(end - 1, &byte, &length)) && length == 1;
@@ -17,8 +21,14 @@ bool ParserState::SourceHolds(uint64_t end) {
 
 uint64_t ParserState::SourceEnd(uint64_t limit) {
   if (!source && !cursor.Source()) return limit;  // nothing to measure
-  if (SourceHolds(limit)) return limit;
-  uint64_t held = 0;  // SourceHolds(held) is true, SourceHolds(limit) false
+  // The data ends at or after HeldEnd and at or before EndBound.
+  uint64_t held = std::min(limit, cursor.HeldEnd());
+  limit = std::min(limit, cursor.EndBound());
+  if (held >= limit || SourceHolds(limit)) return limit;
+  // A source that cannot seek is not searched backwards: what its reads have
+  // shown is all there is.
+  if (avoidSeeks) return held;
+  // SourceHolds(held) is true, SourceHolds(limit) false.
   while (limit - held > 1) {
     const uint64_t middle = held + (limit - held) / 2;
     if (SourceHolds(middle))

@@ -83,10 +83,13 @@ struct ParserState {
   // Hands "MP4: " + message to the error sink, when there is one.
   void ReportError(const char* message);
 
-  // True when the source holds the byte before absolute position `end` (a
-  // one-byte read), so that everything before it lies in the file.
+  // True when the source holds the byte before absolute position `end`, so
+  // that everything before it lies in the file: known from the cursor's
+  // reads when they reached it, else a one-byte read.
   bool SourceHolds(uint64_t end);
   // The end of the source's data when it ends before `limit`, else `limit`
-  // (also without any source): found by halving, a few one-byte reads.
+  // (also without any source): no read when the cursor's reads reached
+  // `limit`, else found by halving, a few one-byte reads. Without seeks only
+  // `limit` is tried, and the data the reads have shown is what there is.
   uint64_t SourceEnd(uint64_t limit);
 };

@@ -7,14 +7,16 @@
 
 namespace {
 
-// Tables grow towards their count as entries arrive, so a box that claims
-// more bytes than the file holds costs no more memory than what was read.
-constexpr size_t kFirstReserve = 4096;
+// Tables grow towards their count as entries arrive, from a small first
+// block and doubling, so a box that claims more entries than the file holds
+// costs no more memory than what was read, and nothing is read ahead to find
+// out. A table whose count is all there ends sized exactly to it.
+constexpr size_t kFirstBlock = 64;
 
 template <typename Entry>
 void AppendEntry(std::vector<Entry>& table, const Entry& entry, uint32_t count) {
   if (table.size() == table.capacity())
-    table.reserve(std::min<size_t>(count, std::max(kFirstReserve, 2 * table.size())));
+    table.reserve(std::min<size_t>(count, std::max(kFirstBlock, 2 * table.size())));
   table.push_back(entry);
 }
 
@@ -23,13 +25,11 @@ uint64_t BytesLeft(const ByteCursor& cursor, uint64_t boxEnd) {
 }
 
 // Reads `count` entries of `entryBytes` bytes each with read(entry). A count
-// the rest of the box cannot hold is refused before anything is read. Once
-// the file is seen to hold every entry, the table is sized once.
+// the rest of the box cannot hold is refused before anything is read.
 template <typename Entry, typename Read>
 bool ReadTable(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, uint32_t entryBytes, std::vector<Entry>& table,
                Read read) {
   if (count > BytesLeft(cursor, boxEnd) / entryBytes) return false;
-  if (CursorHolds(cursor, uint64_t{count} * entryBytes)) table.reserve(table.size() + count);
   for (uint32_t i = 0; i < count; ++i) {
     Entry entry{};
     if (!read(entry)) return false;

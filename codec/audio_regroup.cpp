@@ -101,6 +101,12 @@ uint64_t ChunkEnd(const ParserState& parser, const ChunkEntry& chunk, uint64_t b
 // the data could never be read, and a chunk table claiming far more frames
 // than a small file holds must not size a huge block table.
 void KeepFramesInFile(ParserState& parser, Mp4Track& track, uint64_t bytesPerFrame) {
+  // A source that cannot seek is not searched for the end of its data while
+  // the blocks cost no more than a few bytes per byte the movie has shown
+  // (each block is 12 bytes for kFramesPerBlock frames): frames past the
+  // end then fail when read, like any read past the end of such a source.
+  constexpr uint64_t kFramesPerShownByte = 4 * kFramesPerBlock;
+  if (parser.avoidSeeks && track.sampleCount / kFramesPerShownByte < parser.cursor.HeldEnd()) return;
   uint64_t largestEnd = 0;
   for (const ChunkEntry& chunk : track.chunks) {
     const uint64_t end = ChunkEnd(parser, chunk, bytesPerFrame);

@@ -32,21 +32,20 @@ bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, ui
   return FindEntryChild(cursor, PayloadBounds(cursor, entry, waveSize), type, payloadSize);
 }
 
-bool PayloadInFile(ByteCursor& cursor, uint64_t count) {
-  // Smaller payloads cost nothing to size; the copy finds a short file itself.
-  constexpr uint64_t kCheckedAbove = 1 << 16;
-  return count <= kCheckedAbove || CursorHolds(cursor, count);
+bool ReadPayloadBytes(ByteCursor& cursor, uint32_t count, SharedBytesRef& out) {
+  ByteBufferRef stored;
+  if (!ReadGrowingBytes(cursor, count, stored)) return false;
+  SharedBytes* bytes = SharedBytesCreateCopy(stored.Data(), count);
+  // The bytes were there, so a failure here is a true lack of memory.
+  if (!bytes) throw std::bad_alloc();
+  out = SharedBytesRef::Adopt(bytes);
+  return true;
 }
 
 TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize,
                               SharedBytesRef& out) {
   if (payloadSize > EntryBytesLeft(cursor, entry) || payloadSize > INT32_MAX) return TrackOutcome::Dropped;
-  if (!PayloadInFile(cursor, payloadSize)) return TrackOutcome::Fatal;
-  SharedBytes* bytes = SharedBytesCreate(static_cast<uint32_t>(payloadSize));
-  // The size is bounded by the entry, so a failure here is a true lack of memory.
-  if (!bytes) throw std::bad_alloc();
-  out = SharedBytesRef::Adopt(bytes);
-  if (!cursor.ReadBytes(bytes->Data(), static_cast<int32_t>(payloadSize))) return TrackOutcome::Fatal;
+  if (!ReadPayloadBytes(cursor, static_cast<uint32_t>(payloadSize), out)) return TrackOutcome::Fatal;
   return TrackOutcome::Kept;
 }
 

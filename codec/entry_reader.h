@@ -20,10 +20,9 @@ bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t
 // QuickTime sound descriptions keep their codec boxes).
 bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize);
 
-// True when the file holds the `count` bytes at the cursor. Large counts are
-// checked by reading their last byte, so that no storage is sized from a box
-// that claims more than the file has.
-bool PayloadInFile(ByteCursor& cursor, uint64_t count);
+// Reads `count` bytes at the cursor into a new buffer, sized only as the
+// bytes arrive; false when the file ends first.
+bool ReadPayloadBytes(ByteCursor& cursor, uint32_t count, SharedBytesRef& out);
 
 // Copies the `payloadSize` bytes at the cursor into a new buffer. Dropped when
 // they would run past the entry; Fatal when the file ends first.

@@ -1,6 +1,5 @@
 #include "codec/esds.h"
 
-#include <new>
 
 #include "box/box_reader.h"
 #include "box/fourcc.h"
@@ -66,12 +65,8 @@ bool ReadDecoderSpecificInfo(ByteCursor& cursor, uint64_t end, SharedBytesRef& d
   uint32_t length = 0;
   if (!ReadDescriptorLength(cursor, length)) return false;
   const uint64_t position = cursor.Position();
-  if (position > end || length > end - position || !PayloadInFile(cursor, length)) return false;
-  SharedBytes* bytes = SharedBytesCreate(length);
-  // The length is bounded by the box, so a failure here is a true lack of memory.
-  if (!bytes) throw std::bad_alloc();
-  decoderSpecificInfo = SharedBytesRef::Adopt(bytes);
-  return cursor.ReadBytes(bytes->Data(), static_cast<int32_t>(length));
+  if (position > end || length > end - position || length > INT32_MAX) return false;
+  return ReadPayloadBytes(cursor, length, decoderSpecificInfo);
 }
 
 }  // namespace

@@ -235,24 +235,27 @@ TEST_F(ByteCursorSource, SkipPastTheTopOfTheRangeStaysThere) {
   EXPECT_EQ(cursor.ReadU8(), -1);
 }
 
-TEST_F(ByteCursorSource, SeekInsideTheWindowReusesItOnlyForward) {
+TEST_F(ByteCursorSource, SeekInsideTheWindowReusesItForwardAndBack) {
   Open(4000);
   cursor.Seek(100);
   ASSERT_EQ(cursor.ReadU8(), data[100]);
   cursor.Seek(500);  // forward, still loaded
   ASSERT_EQ(cursor.ReadU8(), data[500]);
-  EXPECT_EQ(source->CallCount(), 1u);
-  cursor.Seek(500);  // back by one byte, still in the window, yet reread
-  EXPECT_EQ(source->CallCount(), 1u);  // seeking itself never reads
+  cursor.Seek(500);  // back by one byte, still loaded
   ASSERT_EQ(cursor.ReadU8(), data[500]);
+  cursor.Seek(100);  // back to the window's first byte
+  ASSERT_EQ(cursor.ReadU8(), data[100]);
+  EXPECT_EQ(source->CallCount(), 1u);
+  cursor.Seek(99);  // before the window: read again from there
+  ASSERT_EQ(cursor.ReadU8(), data[99]);
   std::vector<ReadCall> calls = source->Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].position, 500u);
-  cursor.Seek(500 + 2048);  // at the loaded end: dropped
-  ASSERT_EQ(cursor.ReadU8(), data[2548]);
+  EXPECT_EQ(calls[1].position, 99u);
+  cursor.Seek(99 + 2048);  // at the loaded end: dropped
+  ASSERT_EQ(cursor.ReadU8(), data[2147]);
   calls = source->Calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[2].position, 2548u);
+  EXPECT_EQ(calls[2].position, 2147u);
 }
 
 TEST(ByteCursorNoSource, NullSourceReadsNothing) {

@@ -1,6 +1,5 @@
 // The movie parser over real files made by other tools, checked against what
 // their descriptions state.
-#include <dirent.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -219,18 +218,6 @@ TEST(MediaMoviesTest, SubtitleHandlerNeedsExtensions) {
   ASSERT_EQ(extended.parser.tracks.Count(), 1u);
   EXPECT_EQ(extended.parser.tracks[0].handlerType, FourCC("text"));
   EXPECT_EQ(extended.parser.tracks[0].sampleCount, 1639u);
-}
-
-std::vector<std::string> MediaFileNames() {
-  std::vector<std::string> names;
-  if (DIR* folder = opendir(OSTREL_MEDIA_DIR)) {
-    while (dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && name != "SOURCES.md") names.push_back(name);
-    }
-    closedir(folder);
-  }
-  return names;
 }
 
 // The files whose movie parse fails, each for a fault of its own.

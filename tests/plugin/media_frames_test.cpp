@@ -1,7 +1,6 @@
 // Open to the last frame on complete files: files built here, where every
 // sample's bytes and times are known, and the real files of other tools,
 // checked against their own parsed tables.
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -72,19 +71,6 @@ TEST_F(MediaFramesTest, EveryFrameOfABuiltFileComesOutWithItsBytesAndTimes) {
 }
 
 // --- Real files ---------------------------------------------------------
-
-std::vector<std::string> MediaFileNames() {
-  std::vector<std::string> names;
-  DIR* folder = opendir(OSTREL_MEDIA_DIR);
-  if (!folder) return names;
-  while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name[0] != '.' && name != "SOURCES.md") names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Where each sample of a track lies, from its chunk list alone, for as many
 // samples as every table describes.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ std::string MediaPath(const std::string& name);  // the path in the media folder
 bool FileExists(const std::string& path);
 // The whole file; empty when it cannot be read.
 Bytes ReadWholeFile(const std::string& path);
+// The names of the sample files in the media folder, sorted; none when the
+// folder is absent.
+std::vector<std::string> MediaFileNames();
 
 }  // namespace mp4test
 
