@@ -75,6 +75,10 @@ struct Mp4Track {
   SharedBytesRef codecPrivate;
   SharedBytesRef codecPrivateAlt;
   SharedBytesRef name;
+  // A track of several AVC or HEVC sample descriptions (extensions only): per
+  // description, its parameter sets as length-prefixed NAL units, which go
+  // before the first frame delivered from it. Empty for other tracks.
+  std::vector<SharedBytesRef> entryParameterSets;
   uint32_t sampleCount = 0;
   std::vector<uint32_t> sampleSizes;  // one entry: every sample has that size
   std::vector<ChunkEntry> chunks;

@@ -42,5 +42,6 @@ void DecodeLanguage(uint32_t code, char (&language)[4]);
 // The ISO 639-2/T code of a Macintosh language code, or null when it has none.
 const char* MacLanguageToIso(uint32_t code);
 
-// "stsd": checks the one sample description and hands it to its entry parser.
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
+// "stsd" ending at `boxEnd`: checks the one sample description (with the
+// extensions on, several of one type) and hands it to its entry parser.
+TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);

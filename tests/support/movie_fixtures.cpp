@@ -45,13 +45,17 @@ Bytes TimeRunBox(std::string_view type, const std::vector<TimeRun>& runs) {
   return FullBox(type, 0, 0, {U32(static_cast<uint32_t>(runs.size())), entries});
 }
 
-// "stsc": runs of equal chunks, the last chunk possibly shorter.
-Bytes ChunkRunBox(const std::vector<Chunk>& chunks) {
+// "stsc": runs of equal chunks (the last chunk possibly shorter) of one
+// sample description.
+Bytes ChunkRunBox(const std::vector<Chunk>& chunks, const std::vector<uint32_t>& descriptions) {
+  const auto description = [&descriptions](size_t i) { return i < descriptions.size() ? descriptions[i] : 1u; };
   Bytes entries;
   uint32_t runs = 0;
   for (size_t i = 0; i < chunks.size(); ++i) {
-    if (i > 0 && chunks[i].sampleCount == chunks[i - 1].sampleCount) continue;
-    Append(entries, Cat({U32(static_cast<uint32_t>(i + 1)), U32(static_cast<uint32_t>(chunks[i].sampleCount)), U32(1)}));
+    if (i > 0 && chunks[i].sampleCount == chunks[i - 1].sampleCount && description(i) == description(i - 1))
+      continue;
+    Append(entries, Cat({U32(static_cast<uint32_t>(i + 1)), U32(static_cast<uint32_t>(chunks[i].sampleCount)),
+                         U32(description(i))}));
     ++runs;
   }
   return FullBox("stsc", 0, 0, {U32(runs), entries});
@@ -78,7 +82,7 @@ Bytes SampleTableBox(const TrackSpec& track, const std::vector<uint64_t>& chunkO
   Bytes children = Cat({FullBox("stsd", 0, 0, {U32(static_cast<uint32_t>(track.sampleEntries.size())), descriptions}),
                         TimeRunBox("stts", TimeRunsOf(track))});
   if (!track.compositionOffsets.empty()) Append(children, TimeRunBox("ctts", track.compositionOffsets));
-  Append(children, ChunkRunBox(ChunksOf(track)));
+  Append(children, ChunkRunBox(ChunksOf(track), track.chunkDescriptions));
   Append(children, SampleSizeBox(track));
   Append(children, ChunkOffsetBox(track, chunkOffsets));
   if (track.syncSamples) {

@@ -54,6 +54,7 @@ struct TrackSpec {
   std::vector<Bytes> sampleEntries;   // the complete entry boxes of "stsd"
   std::vector<Bytes> samples;         // payloads, one per sample
   uint32_t samplesPerChunk = 0;       // 0: every sample in one chunk
+  std::vector<uint32_t> chunkDescriptions;  // "stsc" sample_description_index per chunk; 1 beyond
   uint32_t sampleDelta = 1;           // "stts": one run of this delta ...
   std::vector<TimeRun> timeToSample;  // ... unless runs are given here
   std::vector<TimeRun> compositionOffsets;         // a "ctts" when not empty
