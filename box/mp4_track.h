@@ -61,6 +61,7 @@ struct Mp4Track {
   uint32_t displayHeight = 0;  // 16.16
   int32_t translationX = 0;    // 16.16
   int32_t translationY = 0;    // 16.16
+  uint32_t rotation = 0;       // 90, 180 or 270: the clockwise turn of the "tkhd" matrix (extensions only)
   uint64_t timescale = 0;
   uint64_t sampleTimeTotal = 0;
   int64_t editOffset = 0;
