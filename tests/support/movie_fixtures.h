@@ -50,6 +50,7 @@ struct TrackSpec {
   uint16_t height = 0;
   int16_t translationX = 0;
   int16_t translationY = 0;
+  uint32_t rotation = 0;              // 90, 180 or 270: the matrix turns the picture clockwise
   std::vector<EditEntry> edits;       // an "edts"/"elst" (version 0) when not empty
   std::vector<Bytes> sampleEntries;   // the complete entry boxes of "stsd"
   std::vector<Bytes> samples;         // payloads, one per sample
