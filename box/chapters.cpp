@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "box/box_reader.h"
+#include "box/movie_title.h"
 #include "codec/property_setters.h"
 #include "platform/win32.h"
 #include "textconv/textconv.h"
@@ -67,6 +68,7 @@ bool ParseUserData(ParserState& parser, uint64_t payloadSize) {
   BoxHeader child;
   while (walk.Next(child)) {
     if (child.type == FourCC("chpl") && !ParseChapterList(parser)) return false;
+    if (parser.extensions) ReadTitleItem(parser, child);
   }
   return true;
 }

@@ -66,6 +66,7 @@ struct Mp4Track {
   uint32_t displayHeight = 0;  // 16.16
   int32_t translationX = 0;    // 16.16
   int32_t translationY = 0;    // 16.16
+  uint32_t rotation = 0;       // 90, 180 or 270: the clockwise turn of the "tkhd" matrix (extensions only)
   uint64_t timescale = 0;
   uint64_t sampleTimeTotal = 0;
   int64_t editOffset = 0;
@@ -81,6 +82,10 @@ struct Mp4Track {
   SharedBytesRef codecPrivate;
   SharedBytesRef codecPrivateAlt;
   SharedBytesRef name;
+  // A track of several AVC or HEVC sample descriptions (extensions only): per
+  // description, its parameter sets as length-prefixed NAL units, which go
+  // before the first frame delivered from it. Empty for other tracks.
+  std::vector<SharedBytesRef> entryParameterSets;
   uint32_t sampleCount = 0;
   std::vector<uint32_t> sampleSizes;  // one entry: every sample has that size
   std::vector<ChunkEntry> chunks;

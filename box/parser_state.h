@@ -74,6 +74,7 @@ struct ParserState {
   TrackList tracks;
   ChapterArray chapters;
   GrowableArray<RedirectEntry, Growth::Doubling> redirects;
+  SharedBytesRef title;  // the movie's "\xA9nam", UTF-8 (extensions only); empty when none
   // Fragmented movies, with the extensions on; empty outside Open's scan.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;

@@ -22,6 +22,49 @@ TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch
   }
 }
 
+// Reads an entry's header and data reference, leaving the cursor at offset
+// 16 of the entry. Media in another file cannot be read from this source.
+TrackOutcome ReadEntryHeader(ParserState& parser, const TrackScratch& scratch, SampleEntryBounds& bounds,
+                             uint32_t& type) {
+  ByteCursor& cursor = parser.cursor;
+  bounds.start = cursor.Position();
+  BoxHeader entry;
+  if (!ReadBoxHeader(cursor, entry)) return TrackOutcome::Fatal;
+  bounds.end = cursor.Position() + entry.payloadSize;
+  type = entry.type;
+  uint32_t dataReferenceIndex = 0;
+  cursor.Skip(6);
+  if (!cursor.ReadBE16(dataReferenceIndex)) return TrackOutcome::Fatal;
+  return CheckDataReference(parser, scratch, dataReferenceIndex);
+}
+
+TrackOutcome DropForEntryCount(ParserState& parser) {
+  parser.ReportError("number of entries in stsd != 1");
+  return TrackOutcome::Dropped;
+}
+
+// With the extensions on, a track may have several entries of one type (an
+// encoder that changed its parameter sets, a clear entry beside an encrypted
+// one): the first describes the track, the others must lie in the box, share
+// its type and be in this file.
+TrackOutcome ReadFurtherEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
+                                uint32_t firstType, uint64_t firstEnd, uint64_t boxEnd) {
+  uint64_t next = firstEnd;
+  for (uint32_t i = 1; i < count; ++i) {
+    if (next > boxEnd || boxEnd - next < 16) return DropForEntryCount(parser);
+    parser.cursor.Seek(next);
+    SampleEntryBounds bounds;
+    uint32_t type = 0;
+    TrackOutcome outcome = ReadEntryHeader(parser, scratch, bounds, type);
+    if (outcome != TrackOutcome::Kept) return outcome;
+    if (type != firstType || bounds.end > boxEnd || bounds.end <= next) return DropForEntryCount(parser);
+    outcome = KeepEntryParameterSets(parser, track, scratch, bounds, type);
+    if (outcome != TrackOutcome::Kept) return outcome;
+    next = bounds.end;
+  }
+  return TrackOutcome::Kept;
+}
+
 }  // namespace
 
 TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index) {
@@ -35,7 +78,7 @@ TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch
   return scratch.dataReferences[index - 1] ? TrackOutcome::Kept : TrackOutcome::Dropped;
 }
 
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -46,21 +89,14 @@ TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackS
     return TrackOutcome::Dropped;
   }
   if (track.handlerType == FourCC("text")) return ReadTimedTextEntries(parser, track, scratch, count);
-  if (count != 1) {
-    parser.ReportError("number of entries in stsd != 1");
-    return TrackOutcome::Dropped;
-  }
+  if (count != 1 && !parser.extensions) return DropForEntryCount(parser);
 
   SampleEntryBounds bounds;
-  bounds.start = cursor.Position();
-  BoxHeader entry;
-  if (!ReadBoxHeader(cursor, entry)) return TrackOutcome::Fatal;
-  bounds.end = cursor.Position() + entry.payloadSize;
-  track.codecTag = entry.type;
-  uint32_t dataReferenceIndex = 0;
-  cursor.Skip(6);
-  if (!cursor.ReadBE16(dataReferenceIndex)) return TrackOutcome::Fatal;
-  const TrackOutcome reference = CheckDataReference(parser, scratch, dataReferenceIndex);
-  if (reference != TrackOutcome::Kept) return reference;
-  return ParseSampleEntry(parser, track, scratch, bounds);
+  uint32_t type = 0;
+  const TrackOutcome header = ReadEntryHeader(parser, scratch, bounds, type);
+  if (header != TrackOutcome::Kept) return header;
+  track.codecTag = type;
+  const TrackOutcome outcome = ParseSampleEntry(parser, track, scratch, bounds);
+  if (count == 1 || outcome != TrackOutcome::Kept) return outcome;
+  return ReadFurtherEntries(parser, track, scratch, count, type, bounds.end, boxEnd);
 }

@@ -190,7 +190,7 @@ bool ReadTableBox(ParserState& parser, Mp4Track& track, TrackScratch& scratch, u
 
 TrackOutcome ParseSampleTable(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
   return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
-    if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch);
+    if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch, childEnd);
     return KeptUnlessFailed(ReadTableBox(parser, track, scratch, child.type, childEnd));
   });
 }

@@ -5,6 +5,17 @@
 
 namespace {
 
+// The clockwise quarter turn that a matrix of a, b, c, d (16.16) makes, as
+// phones write for video shot upright; 0 for any other matrix.
+uint32_t QuarterTurn(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  constexpr uint32_t kOne = 0x10000;
+  constexpr uint32_t kMinusOne = 0xFFFF0000;
+  if (a == 0 && b == kOne && c == kMinusOne && d == 0) return 90;
+  if (a == kMinusOne && b == 0 && c == 0 && d == kMinusOne) return 180;
+  if (a == 0 && b == kMinusOne && c == kOne && d == 0) return 270;
+  return 0;
+}
+
 bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
@@ -16,7 +27,11 @@ bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
   cursor.Skip(version == 1 ? 16 : 8);
   if (!cursor.ReadBE32(track.trackId)) return false;
   cursor.Skip(version == 1 ? 12 : 8);
-  cursor.Skip(40);
+  cursor.Skip(16);
+  uint32_t matrix[6] = {};
+  for (uint32_t& entry : matrix)
+    if (!cursor.ReadBE32(entry)) return false;
+  if (parser.extensions) track.rotation = QuarterTurn(matrix[0], matrix[1], matrix[3], matrix[4]);
   uint32_t x = 0;
   uint32_t y = 0;
   if (!cursor.ReadBE32(x) || !cursor.ReadBE32(y)) return false;

@@ -47,5 +47,6 @@ const char* MacLanguageToIso(uint32_t code);
 // it names no entry at all.
 TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index);
 
-// "stsd": checks the one sample description and hands it to its entry parser.
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
+// "stsd" ending at `boxEnd`: checks the one sample description (with the
+// extensions on, several of one type) and hands it to its entry parser.
+TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);

@@ -72,6 +72,24 @@ constexpr CodecTableRow kExtensionTable[] = {
     {FourCC("text"), "S_TEXT/UTF8", 0},
 };
 
+// Video that cameras and editors write, known only with the extensions on.
+// Their frames describe themselves, so these rows carry no private data. The
+// FOURCC is the one FOURCC-driven decoders know the codec by, else its own
+// type: "mjpb" is a bitstream of its own, "yuv2" has signed chroma, and
+// QuickTime's "raw " is RGB top-down, none of them a Windows layout.
+constexpr CodecTableRow kSelfDescribingVideo[] = {
+    {FourCC("jpeg"), "V_FOURCC", WindowsFourCC("MJPG")}, {FourCC("mjpa"), "V_FOURCC", WindowsFourCC("MJPG")},
+    {FourCC("mjpb"), "V_FOURCC", kOwnTag},
+    {FourCC("apch"), "V_FOURCC", kOwnTag}, {FourCC("apcn"), "V_FOURCC", kOwnTag},
+    {FourCC("apcs"), "V_FOURCC", kOwnTag}, {FourCC("apco"), "V_FOURCC", kOwnTag},
+    {FourCC("ap4h"), "V_FOURCC", kOwnTag}, {FourCC("ap4x"), "V_FOURCC", kOwnTag},
+    {FourCC("AVdn"), "V_FOURCC", kOwnTag}, {FourCC("AVdh"), "V_FOURCC", kOwnTag},
+    {FourCC("png "), "V_FOURCC", WindowsFourCC("MPNG")}, {FourCC("mjp2"), "V_FOURCC", kOwnTag},
+    {FourCC("rle "), "V_FOURCC", kOwnTag},               {FourCC("h263"), "V_FOURCC", WindowsFourCC("H263")},
+    {kRawVideoKey, "V_FOURCC", WindowsFourCC("raw ")},   {FourCC("2vuy"), "V_FOURCC", WindowsFourCC("UYVY")},
+    {FourCC("yuv2"), "V_FOURCC", kOwnTag},               {FourCC("v210"), "V_FOURCC", kOwnTag},
+};
+
 template <size_t N>
 const CodecTableRow* FindRow(const CodecTableRow (&table)[N], uint32_t fourcc) {
   for (const CodecTableRow& row : table)
@@ -84,5 +102,8 @@ const CodecTableRow* FindRow(const CodecTableRow (&table)[N], uint32_t fourcc) {
 const CodecTableRow* FindCodec(uint32_t fourcc, bool extensions) {
   const CodecTableRow* row = FindRow(kCodecTable, fourcc);
   if (row || !extensions) return row;
-  return FindRow(kExtensionTable, fourcc);
+  row = FindRow(kExtensionTable, fourcc);
+  return row ? row : FindRow(kSelfDescribingVideo, fourcc);
 }
+
+bool IsSelfDescribingVideo(uint32_t fourcc) { return FindRow(kSelfDescribingVideo, fourcc) != nullptr; }

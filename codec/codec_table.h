@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "box/fourcc.h"
+
 struct CodecTableRow {
   uint32_t fourcc;
   const char* codecId;
@@ -11,3 +13,9 @@ struct CodecTableRow {
 
 // The row of `fourcc`; the rows of today's codecs only with `extensions`.
 const CodecTableRow* FindCodec(uint32_t fourcc, bool extensions = false);
+
+// The key of QuickTime's "raw " video, whose type is also that of an audio row.
+constexpr uint32_t kRawVideoKey = FourCC("raw\0");
+
+// A video row whose frames need no private data (extensions only).
+bool IsSelfDescribingVideo(uint32_t fourcc);

@@ -18,6 +18,12 @@ TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&
 TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry);
 
+// A later sample description of the track's own type, with the cursor at
+// offset 16 of it: keeps its parameter sets for frame reading when the codec
+// has them (the first description's from the track's private data).
+TrackOutcome KeepEntryParameterSets(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+                                    const SampleEntryBounds& entry, uint32_t entryType);
+
 // Completion steps, each doing nothing for other codec tags.
 TrackOutcome RegroupAudioPackets(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // "QDM2", "Qmp3"
 TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // PCM

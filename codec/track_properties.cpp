@@ -67,6 +67,7 @@ HRESULT ReadFormatProperty(const Mp4Track& track, LPCWSTR name, VARIANT* value) 
     if (NameIs(name, "Video.DisplayWidth")) return SetPropertyUInt32(value, track.displayWidth >> 16);
     if (NameIs(name, "Video.DisplayHeight")) return SetPropertyUInt32(value, track.displayHeight >> 16);
     if (NameIs(name, "DefaultDuration")) return DefaultDuration(track, value);
+    if (NameIs(name, "Video.Rotation") && track.rotation) return SetPropertyUInt32(value, track.rotation);
   }
   return S_FALSE;
 }

@@ -52,9 +52,41 @@ TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const S
   return CopyEntryPayload(cursor, entry, child.payloadSize, track.codecPrivate);
 }
 
+// MPEG-2 video as QuickTime writes it: "m2v1", the XDCAM ("xd5*", "xdv*")
+// and HDV ("hdv*") families and the IMX types.
+bool IsQuickTimeMpeg2Video(uint32_t type) {
+  switch (type >> 8) {
+    case FourCC("xd5 ") >> 8:
+    case FourCC("xdv ") >> 8:
+    case FourCC("hdv ") >> 8:
+      return true;
+    default:
+      break;
+  }
+  switch (type) {
+    case FourCC("m2v1"):
+    case FourCC("mx3p"):
+    case FourCC("mx5p"):
+    case FourCC("mx3n"):
+    case FourCC("mx5n"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The entry type as the codec table knows it.
+uint32_t ExtensionVideoKey(uint32_t type) {
+  if (type == FourCC("raw ")) return kRawVideoKey;
+  if (IsQuickTimeMpeg2Video(type)) return FourCC("mp2v");
+  return type;
+}
+
 // Today's codecs, read only with the extensions on. A missing configuration
 // box drops the track instead of failing the parse.
 TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+  track.codecTag = ExtensionVideoKey(track.codecTag);
+  if (track.codecTag == FourCC("mp2v") || IsSelfDescribingVideo(track.codecTag)) return TrackOutcome::Kept;
   switch (track.codecTag) {
     case FourCC("avc3"):
       return ReadAvcConfiguration(parser, track, entry, nullptr);

@@ -31,7 +31,8 @@ constexpr uint64_t kFileTime = 0x01D9000000000000;
 constexpr const char16_t* kTrackKeys[] = {
     u"Type",           u"CodecID",          u"CodecPrivate",       u"CodecPrivateAlt",   u"FOURCC",
     u"Name",           u"Language",         u"Audio.Channels",     u"Audio.SamplingFreq", u"Audio.BitDepth",
-    u"Video.PixelWidth", u"Video.PixelHeight", u"Video.DisplayWidth", u"Video.DisplayHeight", u"DefaultDuration"};
+    u"Video.PixelWidth", u"Video.PixelHeight", u"Video.DisplayWidth", u"Video.DisplayHeight", u"DefaultDuration",
+    u"Video.Rotation"};
 constexpr const char16_t* kChapterKeys[] = {u"Start", u"Display.Count", u"Display.0.Name"};
 
 // Bytes handed to the host are read through this, so that no read is optimised away.
@@ -134,7 +135,7 @@ void ReadProperties(IUnknown* item, const char16_t* const* keys, size_t count) {
 
 // The file's own keys; the number of redirects found.
 uint32_t ReadFileProperties(IPropertyBag* bag) {
-  for (const char16_t* key : {u"Duration", u"SegmentTop", u"FileTime"}) ReadProperty(bag, key);
+  for (const char16_t* key : {u"Duration", u"SegmentTop", u"FileTime", u"Title"}) ReadProperty(bag, key);
   uint32_t index = 0;
   for (;; ++index) {
     const std::u16string prefix = u"Redirect." + Widen(std::to_string(index));

@@ -263,6 +263,35 @@ Bytes TodaysCodecs() {
   return WholeFile(movie);
 }
 
+// Camera and editing video, a track of two AVC descriptions whose chunks
+// switch between them, an upright phone matrix and both kinds of title item,
+// read with "Extensions" on.
+Bytes CameraVideo() {
+  const Bytes secondAvcc = {1, 0x4D, 0x40, 0x28, 0xFD, 0xE1, 0, 5, 0x67, 0x4D, 0x40, 0x28, 0x99, 1, 0, 3, 0x68, 0xCE, 0x3C};
+  TrackSpec switching = Video(AvcEntry(), 16);
+  switching.sampleEntries.push_back(VideoSampleEntry("avc1", 320, 240, Box("avcC", secondAvcc)));
+  switching.chunkDescriptions = {1, 2, 2, 1};
+  MovieSpec movie;
+  movie.tracks = {switching,
+                  Video(VideoSampleEntry("jpeg", 320, 240, Box("fiel", U16(0x0100)))),
+                  Video(VideoSampleEntry("apcn", 320, 240, Box("colr", {Type("nclc"), U16(1), U16(1), U16(1)}))),
+                  Video(VideoSampleEntry("AVdh", 320, 240, Box("ACLR", Zeros(16)))),
+                  Video(VideoSampleEntry("png ", 320, 240)),
+                  Video(VideoSampleEntry("rle ", 320, 240)),
+                  Video(VideoSampleEntry("raw ", 320, 240)),
+                  Video(VideoSampleEntry("2vuy", 320, 240)),
+                  Video(VideoSampleEntry("xdv7", 1440, 1080, Box("fiel", U16(0x0100))))};
+  movie.tracks[1].rotation = 90;
+  const Bytes name = {0xA9, 'n', 'a', 'm'};
+  const auto item = [](const Bytes& type, const Bytes& payload) {
+    return Cat({U32(static_cast<uint32_t>(8 + payload.size())), type, payload});
+  };
+  movie.moreMovie = Box("udta", {item(name, Cat({U16(5), U16(0x55C4), Text("Title")})),
+                                 FullBox("meta", 0, 0, {FullBox("hdlr", 0, 0, {U32(0), Type("mdir"), Zeros(13)}),
+                                                        Box("ilst", item(name, Box("data", {U32(1), U32(0), Text("Caf\xC3\xA9")})))})});
+  return WholeFile(movie);
+}
+
 // One movie fragment: "moof" with a "trun" of `sizes` whose data follows in the next "mdat".
 Bytes Fragment(uint32_t sequence, uint64_t decodeTime, const std::vector<uint32_t>& sizes) {
   auto moof = [&](int32_t dataOffset) {
@@ -303,6 +332,7 @@ std::vector<SeedFile> SeedMovies() {
           {"quicktime_audio.mov", QuickTimeAudio()},
           {"video_codecs.mov", VideoCodecs()},
           {"todays_codecs.mp4", TodaysCodecs()},
+          {"camera_video.mov", CameraVideo()},
           {"fragmented.mp4", Fragmented()}};
 }
 

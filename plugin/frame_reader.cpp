@@ -96,6 +96,16 @@ void RewriteRawAudio(const Mp4Track& track, uint8_t* data, uint32_t size) {
   }
 }
 
+// The parameter sets that go before the sample when it comes from another
+// sample description than the decoder holds; empty for the same one and for
+// tracks of one description. A chunk naming no description stands for the first.
+const SharedBytesRef* EntrySwitch(const Mp4Track& track, const TrackCursor& cursor, uint32_t descriptionIndex) {
+  const std::vector<SharedBytesRef>& sets = track.entryParameterSets;
+  if (sets.empty()) return nullptr;
+  const uint32_t entry = descriptionIndex == 0 || descriptionIndex > sets.size() ? 1 : descriptionIndex;
+  return entry == cursor.decoderEntry ? nullptr : &sets[entry - 1];
+}
+
 int32_t ClampToInt32(int64_t value) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
@@ -233,7 +243,10 @@ void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor) {
 
 bool StartCursors(const TrackList& tracks, CursorArray& cursors) {
   if (!cursors.Resize(tracks.Count())) return false;
-  for (uint64_t i = 0; i < tracks.Count(); ++i) PlaceCursor(tracks[i], 0, cursors[i]);
+  for (uint64_t i = 0; i < tracks.Count(); ++i) {
+    PlaceCursor(tracks[i], 0, cursors[i]);
+    cursors[i].decoderEntry = 1;  // the host's decoder starts from the track's private data
+  }
   cursors.Order(tracks);
   return true;
 }
@@ -251,20 +264,25 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     const Mp4Track& track = playback.state.tracks[trackIndex];
     TrackCursor& cursor = playback.cursors[trackIndex];
     const int64_t start = cursor.time < 0 ? 0 : cursor.time;
-    const FrameHeader header = MakeHeader(start, SaturatingAdd(start, cursor.duration), cursor.duration != 0,
-                                          track.SampleSize(cursor.sampleIndex));
+    const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
+    const uint32_t sampleSize = track.SampleSize(cursor.sampleIndex);
+    const SharedBytesRef* switched = EntrySwitch(track, cursor, descriptionIndex);
+    const uint32_t prefix = switched && switched->Length() <= UINT32_MAX - sampleSize ? switched->Length() : 0;
+    const FrameHeader header =
+        MakeHeader(start, SaturatingAdd(start, cursor.duration), cursor.duration != 0, prefix + sampleSize);
     IHostFrame* sampleFrame = nullptr;
     uint8_t* data = nullptr;
     HRESULT hr = AllocateFrame(playback.allocator, context, header, trackIndex, &sampleFrame, &data);
     if (FAILED(hr)) return hr;
     const uint64_t position = playback.state.startOffset + cursor.position;
-    hr = ReadSampleBytes(playback, position, data, header.payloadSize);
+    hr = ReadSampleBytes(playback, position, data + prefix, sampleSize);
     if (FAILED(hr)) {
       sampleFrame->Release();
       return hr;
     }
+    if (prefix) std::memcpy(data, switched->Data(), prefix);
+    if (switched) cursor.decoderEntry = static_cast<uint32_t>(switched - track.entryParameterSets.data()) + 1;
     MarkSyncPoint(track, cursor, sampleFrame);
-    const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
     AdvanceCursor(track, cursor);
     playback.cursors.NextMoved(playback.state.tracks);
     if (track.codecTag == kQuickTimeText) {
@@ -273,14 +291,14 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
       continue;
     }
     if (track.codecTag != kTimedText) {
-      RewriteRawAudio(track, data, header.payloadSize);
-      RewritePcmSamples(track.pcmRewrite, data, header.payloadSize);
+      RewriteRawAudio(track, data + prefix, sampleSize);
+      RewritePcmSamples(track.pcmRewrite, data + prefix, sampleSize);
       *frame = sampleFrame;
       return S_OK;
     }
     // Timed text goes out as event lines, which the converter reads afresh.
     sampleFrame->Release();
-    const TextSample sample{trackIndex, descriptionIndex, start, position, header.payloadSize};
+    const TextSample sample{trackIndex, descriptionIndex, start, position, sampleSize};
     hr = DeliverTimedText(playback, context, sample, frame);
     if (hr != S_FALSE) return hr;
   }

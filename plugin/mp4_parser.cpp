@@ -106,6 +106,7 @@ void Mp4Parser::FailOpen() {
   state_.chapters.Clear();
   state_.chaptersCut = false;
   state_.redirects.Clear();
+  state_.title.Reset();
   state_.duration = 0;
   cursors_.Clear();
 }

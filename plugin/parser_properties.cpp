@@ -58,6 +58,8 @@ HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR 
   if (key == u"Duration") return SetPropertyUInt64(value, state.duration);
   if (key == u"SegmentTop" && !state.avoidSeeks) return SetPropertyUInt64(value, state.scanPosition);
   if (key == u"FileTime") return ForwardToSource(source, name, value, errorLog);
+  if (key == u"Title" && !state.title.Empty())
+    return SetPropertyString(value, state.title.Data(), state.title.Length());
   if (key.substr(0, kRedirectPrefix.size()) == kRedirectPrefix)
     return ReadRedirect(state, key.substr(kRedirectPrefix.size()), value);
   return E_INVALIDARG;

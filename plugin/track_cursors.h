@@ -22,6 +22,9 @@ struct TrackCursor {
   uint32_t offsetRunFirstSample = 0;
   uint32_t offsetRunIndex = 0;
   uint32_t syncIndex = 0;
+  // The sample description whose parameter sets the decoder holds, for tracks
+  // that have several (1-based; 0 unknown, as after a seek).
+  uint32_t decoderEntry = 0;
 };
 
 // One cursor per track, in track order, and a binary min-heap of the tracks

@@ -15,6 +15,7 @@ namespace {
 
 struct InfoReport {
   uint64_t durationNs = 0;
+  std::optional<std::string> title;
   std::optional<uint64_t> segmentTop;
   std::optional<uint64_t> fileTime;
   std::vector<TrackInfo> tracks;
@@ -25,6 +26,7 @@ struct InfoReport {
 bool Gather(const Options& options, const ParserSession& session, InfoReport* report) {
   IPropertyBag* file = session.FileProperties();
   report->durationNs = ReadNumber(file, "Duration").value_or(0);
+  report->title = ReadText(file, "Title");
   report->segmentTop = ReadNumber(file, "SegmentTop");
   report->fileTime = ReadNumber(file, "FileTime");
   report->redirects = ReadRedirects(file);
@@ -93,6 +95,7 @@ std::string InfoJson(const Options& options, const ParserSession& session, const
   json.BeginObject();
   WriteHead(json, options, session);
   json.Member("duration_ns", report.durationNs);
+  json.Member("title", report.title);
   json.Member("segment_top", report.segmentTop);
   WriteMessages(json, session);
   WriteArray(json, "tracks", report.tracks, [&](const TrackInfo& track) {
@@ -148,8 +151,10 @@ std::string OptionalText(const std::optional<uint64_t>& value) {
 
 std::string InfoText(const Options& options, const ParserSession& session, const InfoReport& report) {
   std::string text = "file: " + options.file + "\nresult: " + HResultText(session.OpenResult()) +
-                     "\nduration: " + std::to_string(report.durationNs) + " ns\nsegment top: " +
-                     OptionalText(report.segmentTop) + "\nfile time: " + OptionalText(report.fileTime) + "\n";
+                     "\nduration: " + std::to_string(report.durationNs) + " ns\n" +
+                     (report.title ? "title: " + *report.title + "\n" : std::string()) +
+                     "segment top: " + OptionalText(report.segmentTop) + "\nfile time: " + OptionalText(report.fileTime) +
+                     "\n";
   for (const TrackInfo& track : report.tracks) {
     text += "track " + std::to_string(track.index) + "\n";
     for (const auto& [key, value] : track.properties) text += "  " + key + ": " + ValueText(value) + "\n";

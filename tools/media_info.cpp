@@ -2,10 +2,11 @@
 
 #include "tools/text_util.h"
 
-const char* const kTrackKeys[15] = {
+const char* const kTrackKeys[16] = {
     "Type", "CodecID", "CodecPrivate", "CodecPrivateAlt", "FOURCC", "Name", "Language",
     "Audio.Channels", "Audio.SamplingFreq", "Audio.BitDepth",
     "Video.PixelWidth", "Video.PixelHeight", "Video.DisplayWidth", "Video.DisplayHeight", "DefaultDuration",
+    "Video.Rotation",
 };
 
 const PropertyValue* TrackInfo::Find(const std::string& key) const {

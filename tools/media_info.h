@@ -12,7 +12,7 @@
 #include "tools/properties.h"
 
 // Every key a track may answer, in the order the host asks them.
-extern const char* const kTrackKeys[15];
+extern const char* const kTrackKeys[16];
 
 struct TrackInfo {
   uint32_t index = 0;

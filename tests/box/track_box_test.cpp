@@ -53,6 +53,40 @@ TEST(TrackHeaderTest, KeepsTranslationAndDisplaySize) {
   }
 }
 
+Bytes RotatedHeader(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return FullBox("tkhd", 0, 3, {U32(1), U32(2), U32(7), U32(0), U32(9), Zeros(16), U32(a), U32(b), U32(0), U32(c),
+                                U32(d), U32(0), U32(0), U32(0), U32(0x40000000), U32(640u << 16), U32(360u << 16)});
+}
+
+TEST(TrackHeaderTest, QuarterTurnsOfTheMatrixAreTheRotationOnlyWithExtensions) {
+  constexpr uint32_t kOne = 0x10000;
+  constexpr uint32_t kMinusOne = 0xFFFF0000;
+  struct Case {
+    uint32_t a, b, c, d;
+    uint32_t rotation;
+  };
+  const Case cases[] = {
+      {kOne, 0, 0, kOne, 0},
+      {0, kOne, kMinusOne, 0, 90},
+      {kMinusOne, 0, 0, kMinusOne, 180},
+      {0, kMinusOne, kOne, 0, 270},
+      {0, kOne, kOne, 0, 0},                   // a mirror
+      {0, 2 * kOne, 2 * kMinusOne, 0, 0},      // turned and scaled
+      {0xB504, 0xFFFF4AFC, 0xB504, 0xB504, 0},  // 45 degrees
+      {kMinusOne, 0, 0, kOne, 0},              // flipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    for (const bool extensions : {false, true}) {
+      MovieParser movie(Box("trak", {RotatedHeader(c.a, c.b, c.c, c.d)}));
+      movie.parser.extensions = extensions;
+      EXPECT_EQ(Walk(movie), TrackOutcome::Kept);
+      EXPECT_EQ(movie.track.rotation, extensions ? c.rotation : 0u);
+      EXPECT_EQ(movie.track.displayWidth, 640u << 16);
+    }
+  }
+}
+
 TEST(TrackHeaderTest, TruncatedHeaderIsFatal) {
   MovieParser movie(Cat({U32(100), Type("trak"), U32(92), Type("tkhd"), U32(0), Zeros(30)}));
   EXPECT_EQ(Walk(movie), TrackOutcome::Fatal);

@@ -80,7 +80,7 @@ TEST(CodecTable, EveryRowAndItsFourCCProperty) {
 
 TEST(CodecTable, TypesThatAreNotKeys) {
   // Entry types the parsers rewrite or refuse, and near misses.
-  for (const char* type : {"ac-3", "twos", "avc3", "hvc1", "mp4s", "text", "AVC1", "sowT", "raw\0"}) {
+  for (const char* type : {"ac-3", "twos", "avc3", "hvc1", "mp4s", "text", "AVC1", "sowT", "Raw "}) {
     SCOPED_TRACE(type);
     const uint32_t fourcc = (uint32_t(uint8_t(type[0])) << 24) | (uint32_t(uint8_t(type[1])) << 16) |
                             (uint32_t(uint8_t(type[2])) << 8) | uint8_t(type[3]);

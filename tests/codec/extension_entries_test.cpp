@@ -3,6 +3,7 @@
 // configuration boxes.
 #include <gtest/gtest.h>
 
+#include "codec/codec_table.h"
 #include "codec/sample_entries.h"
 #include "tests/codec/codec_fixture.h"
 
@@ -64,16 +65,54 @@ TEST_F(ExtensionEntryTest, VpxCarriesNoPrivateData) {
   }
 }
 
+// Camera and editing codecs: their frames describe themselves, so the
+// entry's boxes are not read; QuickTime's MPEG-2 types become "mp2v".
+TEST_F(ExtensionEntryTest, CameraVideoIsKeptWithoutPrivateDataOnlyWithTheSetting) {
+  struct Case {
+    const char* type;
+    uint32_t key;
+  };
+  const Case cases[] = {
+      {"jpeg", FourCC("jpeg")}, {"mjpa", FourCC("mjpa")}, {"mjpb", FourCC("mjpb")}, {"apch", FourCC("apch")},
+      {"apcn", FourCC("apcn")}, {"apcs", FourCC("apcs")}, {"apco", FourCC("apco")}, {"ap4h", FourCC("ap4h")},
+      {"ap4x", FourCC("ap4x")}, {"AVdn", FourCC("AVdn")}, {"AVdh", FourCC("AVdh")}, {"png ", FourCC("png ")},
+      {"mjp2", FourCC("mjp2")}, {"rle ", FourCC("rle ")}, {"h263", FourCC("h263")}, {"raw ", kRawVideoKey},
+      {"2vuy", FourCC("2vuy")}, {"yuv2", FourCC("yuv2")}, {"v210", FourCC("v210")}, {"m2v1", FourCC("mp2v")},
+      {"xd5a", FourCC("mp2v")}, {"xdv7", FourCC("mp2v")}, {"hdv3", FourCC("mp2v")}, {"mx3p", FourCC("mp2v")},
+      {"mx5p", FourCC("mp2v")}, {"mx3n", FourCC("mp2v")}, {"mx5n", FourCC("mp2v")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (const bool extensions : {false, true}) {
+      parser.extensions = extensions;
+      Load(VisualEntry(c.type, 320, 240, Box("fiel", {U16(0x0100)})));
+      if (!extensions) {
+        EXPECT_EQ(ParseVideo(), TrackOutcome::Dropped);
+        continue;
+      }
+      ASSERT_EQ(ParseVideo(), TrackOutcome::Kept);
+      EXPECT_EQ(track.codecTag, c.key);
+      EXPECT_EQ(track.codecPrivate.Get(), nullptr);
+      EXPECT_EQ(track.widthOrChannels, 320u);
+    }
+  }
+}
+
 TEST_F(ExtensionEntryTest, OtherVideoTypesStayAsBefore) {
-  Load(VisualEntry("jpeg", 320, 240, Box("fiel", {U16(0x0100)})));
-  EXPECT_EQ(ParseVideo(), TrackOutcome::Dropped);
+  for (const char* type : {"m2v2", "mjpc", "mx4p", "hdw1"}) {
+    SCOPED_TRACE(type);
+    Load(VisualEntry(type, 320, 240, Box("fiel", {U16(0x0100)})));
+    EXPECT_EQ(ParseVideo(), TrackOutcome::Dropped);
+  }
   Load(VisualEntry("SVQ3", 320, 240, Box("SMI ", kConfig)));
   ASSERT_EQ(ParseVideo(), TrackOutcome::Kept);
   EXPECT_EQ(AsBytes(track.codecPrivate), kConfig);
   Load(VisualEntry("avc1", 320, 240, Box("btrt", Zeros(12))));
   EXPECT_EQ(ParseVideo(), TrackOutcome::Fatal);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"MP4: track 0: 'jpeg' is not supported; skipped",
-                                                  "MP4: could not find avcC box."}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "MP4: track 0: 'm2v2' is not supported; skipped", "MP4: track 0: 'mjpc' is not supported; skipped",
+                            "MP4: track 0: 'mx4p' is not supported; skipped", "MP4: track 0: 'hdw1' is not supported; skipped",
+                            "MP4: could not find avcC box."}));
 }
 
 // --- Opus ---------------------------------------------------------------

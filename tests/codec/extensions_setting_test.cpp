@@ -89,6 +89,9 @@ const SettingCase kCases[] = {
     {"av01", true, VisualEntry("av01", 640, 480, Box("av1C", kConfig)), FourCC("av01")},
     {"vp09", true, VisualEntry("vp09", 640, 480, FullBox("vpcC", 1, 0, Zeros(8))), FourCC("vp09")},
     {"vp08", true, VisualEntry("vp08", 640, 480), FourCC("vp08")},
+    {"jpeg", true, VisualEntry("jpeg", 160, 120, Box("fiel", U16(1))), FourCC("jpeg")},
+    {"raw  video", true, VisualEntry("raw ", 160, 120), kRawVideoKey},
+    {"xdv7", true, VisualEntry("xdv7", 1440, 1080, Box("fiel", U16(1))), FourCC("mp2v")},
     {"ec-3", false, SoundEntry("ec-3", SoundFields{}, Box("dec3", Zeros(5))), FourCC("ec-3")},
     {"Opus", false, SoundEntry("Opus", SoundFields{}, Box("dOps", {U8(0), U8(2), Zeros(9)})), FourCC("Opus")},
     {"alac", false, SoundEntry("alac", SoundFields{}, FullBox("alac", 0, 0, Zeros(24))), FourCC("alac")},
@@ -108,8 +111,8 @@ const SettingCase kCases[] = {
     {"avc1 without avcC", true, VisualEntry("avc1", 640, 480, Box("btrt", Zeros(12))), 0},
     {"mp4v", true, VisualEntry("mp4v", 352, 288, EsdsBox({0x20, 0, true, kConfig})), 0},
     {"cvid", true, VisualEntry("cvid", 160, 120, Box("ctab", kConfig)), 0},
-    {"jpeg", true, VisualEntry("jpeg", 160, 120, Box("fiel", U16(1))), 0,
-     "MP4: track 0: 'jpeg' is not supported; skipped"},
+    {"smc ", true, VisualEntry("smc ", 160, 120, Box("fiel", U16(1))), 0,
+     "MP4: track 0: 'smc ' is not supported; skipped"},
     {"sowt v2", false, SoundEntry("sowt", Lpcm24()), 0},
     {"raw ", false, SoundEntry("raw ", SoundFields{}), 0},
     {"ac-3", false, SoundEntry("ac-3", SoundFields{}, Box("dac3", U24(0x400000 | (7u << 11)))), 0},
@@ -176,6 +179,30 @@ TEST(ExtensionsSettingTable, TheRowsOfTodaysCodecsAreFoundOnlyWithTheSetting) {
     EXPECT_STREQ(found->codecId, row.codecId);
     EXPECT_EQ(found->fourccValue, row.fourccValue);
   }
+  // Camera and editing video: V_FOURCC with the FOURCC its decoders know,
+  // else the type's own (1).
+  struct VideoRow {
+    uint32_t fourcc;
+    uint32_t fourccValue;
+  };
+  const VideoRow videoRows[] = {
+      {FourCC("jpeg"), 0x47504A4D}, {FourCC("mjpa"), 0x47504A4D}, {FourCC("mjpb"), 1}, {FourCC("apch"), 1},
+      {FourCC("apcn"), 1},          {FourCC("apcs"), 1},          {FourCC("apco"), 1}, {FourCC("ap4h"), 1},
+      {FourCC("ap4x"), 1},          {FourCC("AVdn"), 1},          {FourCC("AVdh"), 1}, {FourCC("png "), 0x474E504D},
+      {FourCC("mjp2"), 1},          {FourCC("rle "), 1},          {FourCC("h263"), 0x33363248},
+      {kRawVideoKey, 0x20776172},   {FourCC("2vuy"), 0x59565955}, {FourCC("yuv2"), 1}, {FourCC("v210"), 1},
+  };
+  for (const VideoRow& row : videoRows) {
+    SCOPED_TRACE(row.fourcc);
+    EXPECT_EQ(FindCodec(row.fourcc), nullptr);
+    const CodecTableRow* found = FindCodec(row.fourcc, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->codecId, "V_FOURCC");
+    EXPECT_EQ(found->fourccValue, row.fourccValue);
+    EXPECT_TRUE(IsSelfDescribingVideo(row.fourcc));
+  }
+  EXPECT_FALSE(IsSelfDescribingVideo(FourCC("cvid")));
+  EXPECT_STREQ(FindCodec(FourCC("raw "), true)->codecId, "A_PCM/INT/LIT");
   // The specified rows are found either way, and "lpcm" is never a key.
   EXPECT_STREQ(FindCodec(FourCC("sowt"), true)->codecId, "A_PCM/INT/LIT");
   EXPECT_EQ(FindCodec(FourCC("cvid"), true), FindCodec(FourCC("cvid")));

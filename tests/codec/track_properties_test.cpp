@@ -98,6 +98,20 @@ TEST(TrackProperties, VideoKeys) {
   EXPECT_EQ(Read(&track, "Language").text, "eng");
 }
 
+TEST(TrackProperties, RotationOnlyForAQuarterTurnOfAVideoTrack) {
+  Mp4Track track = VideoTrack();
+  EXPECT_EQ(Read(&track, "Video.Rotation").result, E_INVALIDARG);
+  for (const uint32_t rotation : {90u, 180u, 270u}) {
+    track.rotation = rotation;
+    const Answer answer = Read(&track, "Video.Rotation");
+    EXPECT_EQ(answer.type, VT_UI4);
+    EXPECT_EQ(answer.number, rotation);
+  }
+  Mp4Track audio = AudioTrack();
+  audio.rotation = 90;
+  EXPECT_EQ(Read(&audio, "Video.Rotation").result, E_INVALIDARG);
+}
+
 TEST(TrackProperties, AudioKeys) {
   Mp4Track track = AudioTrack();
   EXPECT_EQ(Read(&track, "Type").number, 2u);

@@ -117,6 +117,33 @@ bool IsConvertedText(const Mp4Track& track) {
   return track.codecTag == FourCC("tx3g") || track.codecTag == FourCC("text");
 }
 
+// Bytes before a sample are allowed only where a track of several sample
+// descriptions switches to another: its parameter sets as NAL units of the
+// track's length size.
+void ExpectParameterSetUnits(const Mp4Track& track, const Bytes& prefix) {
+  ASSERT_FALSE(track.entryParameterSets.empty()) << prefix.size() << " bytes before the sample";
+  const bool hevc = track.codecTag == FourCC("hvc1") || track.codecTag == FourCC("hev1");
+  const Bytes config(track.codecPrivate.Data(), track.codecPrivate.Data() + track.codecPrivate.Length());
+  ASSERT_GT(config.size(), hevc ? 21u : 4u);
+  const size_t lengthSize = (config[hevc ? 21 : 4] & 3u) + 1;
+  size_t at = 0;
+  while (at < prefix.size()) {
+    ASSERT_LE(at + lengthSize, prefix.size());
+    size_t length = 0;
+    for (size_t i = 0; i < lengthSize; ++i) length = length << 8 | prefix[at + i];
+    at += lengthSize;
+    ASSERT_GT(length, 0u);
+    ASSERT_LE(at + length, prefix.size());
+    const uint32_t type = hevc ? (prefix[at] >> 1) & 0x3F : prefix[at] & 0x1F;
+    if (hevc) {
+      EXPECT_TRUE(type >= 32 && type <= 34) << "NAL unit type " << type;  // VPS, SPS, PPS
+    } else {
+      EXPECT_TRUE(type == 7 || type == 8 || type == 13) << "NAL unit type " << type;  // SPS, PPS, SPS extension
+    }
+    at += length;
+  }
+}
+
 struct FileOutcome {
   HRESULT open = E_FAIL;
   HRESULT end = S_OK;
@@ -177,16 +204,22 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
       ADD_FAILURE() << "more frames than samples";
       continue;
     }
-    EXPECT_EQ(frame.payload.size(), SizeOf(track, n));
+    const uint32_t size = SizeOf(track, n);
+    if (frame.payload.size() < size) {
+      ADD_FAILURE() << frame.payload.size() << " bytes, " << size << " in the table";
+      continue;
+    }
     const uint64_t at = offsets[frame.track][n];
-    if (at + frame.payload.size() > bytes.size()) {
+    if (at + size > bytes.size()) {
       ADD_FAILURE() << "a frame from beyond the end of the file";
       continue;
     }
-    const Bytes stored(bytes.begin() + static_cast<ptrdiff_t>(at),
-                       bytes.begin() + static_cast<ptrdiff_t>(at + frame.payload.size()));
-    EXPECT_TRUE(frame.payload == AsDelivered(track, stored)) << "bytes differ from the file at " << at;
-    payloadBytes[frame.track] += frame.payload.size();
+    const Bytes stored(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + size));
+    const Bytes prefix(frame.payload.begin(), frame.payload.end() - size);
+    const Bytes sample(frame.payload.end() - size, frame.payload.end());
+    EXPECT_TRUE(sample == AsDelivered(track, stored)) << "bytes differ from the file at " << at;
+    if (!prefix.empty()) ExpectParameterSetUnits(track, prefix);
+    payloadBytes[frame.track] += size;
   }
 
   // A file whose data stops inside a sample ends with the short-read error;

@@ -8,9 +8,15 @@ namespace {
 
 constexpr uint32_t kFixedOne = 0x10000;  // 1.0 in 16.16
 
-Bytes UnityMatrix(int16_t x, int16_t y) {
-  return Cat({U32(kFixedOne), U32(0), U32(0), U32(0), U32(kFixedOne), U32(0), I32(int32_t{x} * 65536),
-              I32(int32_t{y} * 65536), U32(0x40000000)});
+// A "tkhd" or "mvhd" matrix: the unit matrix or a clockwise quarter turn, then the translation.
+Bytes TrackMatrix(uint32_t rotation, int16_t x, int16_t y) {
+  const uint32_t minusOne = 0xFFFF0000;
+  uint32_t a = kFixedOne, b = 0, c = 0, d = kFixedOne;
+  if (rotation == 90) a = 0, b = kFixedOne, c = minusOne, d = 0;
+  if (rotation == 180) a = minusOne, d = minusOne;
+  if (rotation == 270) a = 0, b = minusOne, c = kFixedOne, d = 0;
+  return Cat({U32(a), U32(b), U32(0), U32(c), U32(d), U32(0), I32(int32_t{x} * 65536), I32(int32_t{y} * 65536),
+              U32(0x40000000)});
 }
 
 struct Chunk {
@@ -45,13 +51,17 @@ Bytes TimeRunBox(std::string_view type, const std::vector<TimeRun>& runs) {
   return FullBox(type, 0, 0, {U32(static_cast<uint32_t>(runs.size())), entries});
 }
 
-// "stsc": runs of equal chunks, the last chunk possibly shorter.
-Bytes ChunkRunBox(const std::vector<Chunk>& chunks) {
+// "stsc": runs of equal chunks (the last chunk possibly shorter) of one
+// sample description.
+Bytes ChunkRunBox(const std::vector<Chunk>& chunks, const std::vector<uint32_t>& descriptions) {
+  const auto description = [&descriptions](size_t i) { return i < descriptions.size() ? descriptions[i] : 1u; };
   Bytes entries;
   uint32_t runs = 0;
   for (size_t i = 0; i < chunks.size(); ++i) {
-    if (i > 0 && chunks[i].sampleCount == chunks[i - 1].sampleCount) continue;
-    Append(entries, Cat({U32(static_cast<uint32_t>(i + 1)), U32(static_cast<uint32_t>(chunks[i].sampleCount)), U32(1)}));
+    if (i > 0 && chunks[i].sampleCount == chunks[i - 1].sampleCount && description(i) == description(i - 1))
+      continue;
+    Append(entries, Cat({U32(static_cast<uint32_t>(i + 1)), U32(static_cast<uint32_t>(chunks[i].sampleCount)),
+                         U32(description(i))}));
     ++runs;
   }
   return FullBox("stsc", 0, 0, {U32(runs), entries});
@@ -78,7 +88,7 @@ Bytes SampleTableBox(const TrackSpec& track, const std::vector<uint64_t>& chunkO
   Bytes children = Cat({FullBox("stsd", 0, 0, {U32(static_cast<uint32_t>(track.sampleEntries.size())), descriptions}),
                         TimeRunBox("stts", TimeRunsOf(track))});
   if (!track.compositionOffsets.empty()) Append(children, TimeRunBox("ctts", track.compositionOffsets));
-  Append(children, ChunkRunBox(ChunksOf(track)));
+  Append(children, ChunkRunBox(ChunksOf(track), track.chunkDescriptions));
   Append(children, SampleSizeBox(track));
   Append(children, ChunkOffsetBox(track, chunkOffsets));
   if (track.syncSamples) {
@@ -123,7 +133,7 @@ Bytes TrackBox(const TrackSpec& track, uint32_t trackId, uint32_t movieTimescale
   Bytes children = FullBox("tkhd", 0, 3, {
       U32(0), U32(0), U32(trackId), U32(0), U32(static_cast<uint32_t>(duration)), Zeros(8),
       U16(0), U16(0), U16(track.handler == "soun" ? 0x0100 : 0), U16(0),
-      UnityMatrix(track.translationX, track.translationY),
+      TrackMatrix(track.rotation, track.translationX, track.translationY),
       U32(uint32_t{track.width} << 16), U32(uint32_t{track.height} << 16),
   });
   if (!track.edits.empty()) Append(children, EditBox(track.edits));
@@ -155,7 +165,7 @@ Bytes FileTypeBox() { return Box("ftyp", {Type("isom"), U32(0x200), Type("isom")
 
 Bytes MovieHeaderBox(uint32_t timescale, uint32_t duration) {
   return FullBox("mvhd", 0, 0, {U32(0), U32(0), U32(timescale), U32(duration), U32(kFixedOne), U16(0x0100),
-                                Zeros(10), UnityMatrix(0, 0), Zeros(24), U32(1)});
+                                Zeros(10), TrackMatrix(0, 0, 0), Zeros(24), U32(1)});
 }
 
 Bytes SampleEntryBox(std::string_view type, const Bytes& body) { return Box(type, {Zeros(6), U16(1), body}); }

@@ -50,10 +50,12 @@ struct TrackSpec {
   uint16_t height = 0;
   int16_t translationX = 0;
   int16_t translationY = 0;
+  uint32_t rotation = 0;              // 90, 180 or 270: the matrix turns the picture clockwise
   std::vector<EditEntry> edits;       // an "edts"/"elst" (version 0) when not empty
   std::vector<Bytes> sampleEntries;   // the complete entry boxes of "stsd"
   std::vector<Bytes> samples;         // payloads, one per sample
   uint32_t samplesPerChunk = 0;       // 0: every sample in one chunk
+  std::vector<uint32_t> chunkDescriptions;  // "stsc" sample_description_index per chunk; 1 beyond
   uint32_t sampleDelta = 1;           // "stts": one run of this delta ...
   std::vector<TimeRun> timeToSample;  // ... unless runs are given here
   std::vector<TimeRun> compositionOffsets;         // a "ctts" when not empty

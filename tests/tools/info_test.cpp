@@ -35,12 +35,13 @@ std::string BoxPayloadHex(const std::string& file, const std::string& type) {
 TEST(ToolInfo, ExampleFileGivesEveryTrackPropertyChapterAndTheExactForm) {
   const std::string file = ExamplePath("example.mp4");
   const Json info = InfoJson(file);
-  EXPECT_EQ(info.Keys(), (StringList{"file", "result", "duration_ns", "segment_top", "messages", "tracks",
+  EXPECT_EQ(info.Keys(), (StringList{"file", "result", "duration_ns", "title", "segment_top", "messages", "tracks",
                                      "chapters", "redirects"}));
   EXPECT_EQ(info["file"].Str(), file);
   EXPECT_EQ(info["result"].Str(), "S_OK");
   // The audio is the longest track: 3 s of samples at 44.1 kHz and the encoder's 1024 priming samples.
   EXPECT_EQ(info["duration_ns"].Int(), (3 * 44100 + 1024) * 1000000000LL / 44100);
+  EXPECT_EQ(info["title"].Str(), "Ostrel example");  // ffmpeg's iTunes item
   EXPECT_EQ(info["segment_top"].Int(), static_cast<int64_t>(std::filesystem::file_size(file)));
   EXPECT_EQ(info["messages"].Size(), 0u);
   EXPECT_EQ(info["redirects"].Size(), 0u);
@@ -201,7 +202,7 @@ TEST(ToolInfo, EveryMalformedFileEndsInOneOfTheTwoForms) {
     const std::optional<Json> info = Json::Parse(run.out, &error);
     ASSERT_TRUE(info) << name << ": " << error;
     EXPECT_EQ((*info)["result"].Str(), run.exitStatus == 0 ? "S_OK" : "E_FAIL") << name;
-    EXPECT_EQ(info->Size(), run.exitStatus == 0 ? 8u : 3u) << name;
+    EXPECT_EQ(info->Size(), run.exitStatus == 0 ? 9u : 3u) << name;
     // What the sink received went to standard error too, one message a line.
     for (size_t i = 0; i < (*info)["messages"].Size(); ++i)
       EXPECT_NE(run.err.find((*info)["messages"][i].Str() + "\n"), std::string::npos) << name;

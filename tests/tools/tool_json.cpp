@@ -45,4 +45,22 @@ std::vector<std::string> TrackMd5s(const std::vector<Json>& frames, int64_t trac
   return md5s;
 }
 
+Packets ProbePackets(const std::string& file, const std::string& stream) {
+  const RunResult run = RunProgram("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                               "packet=size,data_hash", "-show_data_hash", "MD5", "-of", "json", file});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::string error;
+  const std::optional<Json> probe = Json::Parse(run.out, &error);
+  EXPECT_TRUE(probe) << error;
+  Packets packets;
+  if (!probe) return packets;
+  const Json& list = (*probe)["packets"];
+  for (size_t i = 0; i < list.Size(); ++i) {
+    const std::string hash = list[i]["data_hash"].Str();
+    packets.md5s.push_back(hash.substr(hash.find(':') + 1));
+    packets.sizes.push_back(std::stoll(list[i]["size"].Str()));
+  }
+  return packets;
+}
+
 }  // namespace tooltest

@@ -20,4 +20,11 @@ std::vector<std::string> CodecIds(const Json& info);
 // The "md5" of every frame of one track, in delivery order.
 std::vector<std::string> TrackMd5s(const std::vector<Json>& frames, int64_t track);
 
+struct Packets {
+  std::vector<std::string> md5s;
+  std::vector<int64_t> sizes;
+};
+// What ffprobe reads for one stream ("v:0"): the MD5 and size of every packet.
+Packets ProbePackets(const std::string& file, const std::string& stream);
+
 }  // namespace tooltest
