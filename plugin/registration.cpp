@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/com_support.h"
 #include "platform/win32.h"
 #include "plugin/class_id.h"
 #include "plugin/registry_script.h"
@@ -55,9 +54,7 @@ void DeleteSignatures() {
 HRESULT UpdateClassRegistration(bool registering) {
   const LCID previous = GetThreadLocale();
   SetThreadLocale(LOCALE_SYSTEM_DEFAULT);
-  // Any address inside this module names the module whose path is registered.
-  const HRESULT result = UpdateRegistryFromResource(kModuleResources, kModuleResourceCount, kRegistryScriptId,
-                                                    kRegistryScriptLanguage, kHostKey, registering);
+  const HRESULT result = UpdateRegistryFromModuleScript(registering);
   SetThreadLocale(previous);
   return result;
 }
