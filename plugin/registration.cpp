@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr WCHAR kHostKey[] = u"Software\\OstrelVantro\\Input";
+constexpr WCHAR kHostKey[] = WIDE("Software\\OstrelVantro\\Input");
 
 // Each value: a mask and a pattern over the file's first eight bytes read as
 // one big-endian number (the mask keeps the first box's type), then the class.
@@ -18,9 +18,9 @@ struct SignatureValue {
 };
 
 constexpr SignatureValue kSignatures[] = {
-    {u"mp4.1", u"00000000ffffffff,0000000066747970," OSTREL_MP4_CLSID_TEXT},  // "ftyp"
-    {u"mp4.2", u"00000000ffffffff,000000006d6f6f76," OSTREL_MP4_CLSID_TEXT},  // "moov"
-    {u"mp4.3", u"00000000ffffffff,000000006d646174," OSTREL_MP4_CLSID_TEXT},  // "mdat"
+    {WIDE("mp4.1"), WIDE("00000000ffffffff,0000000066747970,") OSTREL_MP4_CLSID_TEXT},  // "ftyp"
+    {WIDE("mp4.2"), WIDE("00000000ffffffff,000000006d6f6f76,") OSTREL_MP4_CLSID_TEXT},  // "moov"
+    {WIDE("mp4.3"), WIDE("00000000ffffffff,000000006d646174,") OSTREL_MP4_CLSID_TEXT},  // "mdat"
 };
 
 HRESULT WriteSignature(const SignatureValue& signature) {
