@@ -21,3 +21,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 # zlib goes inside the module too.
 set(ZLIB_USE_STATIC_LIBS ON)
+# Tests run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
