@@ -7,6 +7,7 @@
 #include "box/movie_title.h"
 #include "codec/property_setters.h"
 #include "platform/win32.h"
+#include "platform/wide_text.h"
 #include "textconv/textconv.h"
 
 namespace {
@@ -27,9 +28,9 @@ SharedBytesRef ConvertTitle(const char* title, int length) {
   std::vector<WCHAR> wide(static_cast<size_t>(wideLength > 0 ? wideLength : 0));
   const int converted = MultiByteToWideChar(codePage, 0, title, length, wide.data(), wideLength);
   const uint32_t wideCount = converted > 0 ? static_cast<uint32_t>(converted) : 0;
-  const uint32_t utf8Length = Utf16ToUtf8(wide.data(), wideCount, nullptr, 0);
+  const uint32_t utf8Length = Utf16ToUtf8(AsUtf16(wide.data()), wideCount, nullptr, 0);
   SharedBytesRef utf8 = SharedBytesRef::Adopt(SharedBytesCreate(utf8Length));
-  if (utf8.Get()) Utf16ToUtf8(wide.data(), wideCount, utf8.MutableData(), utf8Length);
+  if (utf8.Get()) Utf16ToUtf8(AsUtf16(wide.data()), wideCount, utf8.MutableData(), utf8Length);
   return utf8;
 }
 
@@ -76,7 +77,7 @@ bool ParseUserData(ParserState& parser, uint64_t payloadSize) {
 HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value) {
   if (!name || !value) return E_POINTER;
   if (!chapter) return E_FAIL;
-  const std::u16string_view key(name);
+  const std::u16string_view key(AsUtf16(name));
   if (key == u"Start") {
     // Starts are stored in 100-ns units; those beyond what nanoseconds can
     // hold in 64 bits are given as the largest time.

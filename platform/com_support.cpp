@@ -1,14 +1,12 @@
-// The module's resource table, and registry scripts applied to the registry.
+// Registry scripts applied to the registry.
 #include "platform/com_support.h"
-
-#include <limits.h>
-#include <strings.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/utf_codec.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -57,12 +55,12 @@ bool Tokenize(const char* script, size_t length, std::vector<Token>& tokens) {
 enum class Removal { kNormal, kForce, kNever };
 
 struct ScriptValue {
-  std::u16string name;  // empty: the key's default value
-  std::u16string data;
+  WideString name;  // empty: the key's default value
+  WideString data;
 };
 
 struct ScriptKey {
-  std::u16string name;
+  WideString name;
   Removal removal = Removal::kNormal;
   std::vector<ScriptValue> values;
   std::vector<ScriptKey> subkeys;
@@ -73,8 +71,15 @@ struct ScriptRoot {
   std::vector<ScriptKey> keys;
 };
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Keywords and root names compare without regard to letter case.
 bool SameWord(const Token& token, const char* word) {
-  return !token.quoted && strcasecmp(token.text.c_str(), word) == 0;
+  if (token.quoted) return false;
+  size_t at = 0;
+  for (; word[at]; ++at)
+    if (at >= token.text.size() || LowerAscii(token.text[at]) != LowerAscii(word[at])) return false;
+  return at == token.text.size();
 }
 
 HKEY RootNamed(const Token& token) {
@@ -84,12 +89,17 @@ HKEY RootNamed(const Token& token) {
   return nullptr;
 }
 
-std::u16string Widen(const std::string& text) {
+WideString Widen(const std::string& text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  std::u16string wide(utf::Transcode(bytes, text.size(), static_cast<char16_t*>(nullptr), 0, utf::DecodeUtf8,
-                                     utf::EncodeUtf16),
-                      u'\0');
-  utf::Transcode(bytes, text.size(), wide.data(), wide.size(), utf::DecodeUtf8, utf::EncodeUtf16);
+  const auto encode = [](char32_t codePoint, WCHAR* out) {
+    char16_t units[2];
+    const size_t count = utf::EncodeUtf16(codePoint, units);
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<WCHAR>(units[i]);
+    return count;
+  };
+  WideString wide(utf::Transcode(bytes, text.size(), static_cast<WCHAR*>(nullptr), 0, utf::DecodeUtf8, encode),
+                  WIDE('\0'));
+  utf::Transcode(bytes, text.size(), wide.data(), wide.size(), utf::DecodeUtf8, encode);
   return wide;
 }
 
@@ -156,19 +166,19 @@ class ScriptParser {
   }
 
   // A key or value name: a quoted string or a word that is not punctuation.
-  bool TakeName(std::u16string& name) {
+  bool TakeName(WideString& name) {
     if (at_ >= tokens_.size() || Peek("{") || Peek("}") || Peek("=")) return false;
     return Expand(tokens_[at_++].text, name);
   }
 
   // s 'text'
-  bool TakeString(std::u16string& data) {
+  bool TakeString(WideString& data) {
     if (!Take("s") || at_ >= tokens_.size() || !tokens_[at_].quoted) return false;
     return Expand(tokens_[at_++].text, data);
   }
 
   // Replaces %MODULE% and %%; any other use of % fails.
-  bool Expand(const std::string& text, std::u16string& expanded) const {
+  bool Expand(const std::string& text, WideString& expanded) const {
     std::string out;
     for (size_t at = 0; at < text.size(); ++at) {
       if (text[at] != '%') {
@@ -301,16 +311,6 @@ HRESULT WriteScript(const std::vector<ScriptRoot>& roots) {
 
 }  // namespace
 
-PLATFORM_API const ModuleResource* FindModuleResource(const ModuleResource* table, size_t count, const char* type,
-                                                      uint16_t id, uint16_t language) {
-  if (!table || !type) return nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    const ModuleResource& entry = table[i];
-    if (entry.id == id && entry.language == language && strcasecmp(entry.type, type) == 0) return &entry;
-  }
-  return nullptr;
-}
-
 PLATFORM_API HRESULT ProcessRegistryScript(const char* script, size_t length, const char* modulePath,
                                            bool registering) {
   if (!script || !modulePath) return E_POINTER;
@@ -322,14 +322,4 @@ PLATFORM_API HRESULT ProcessRegistryScript(const char* script, size_t length, co
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-}
-
-PLATFORM_API HRESULT UpdateRegistryFromResource(const ModuleResource* table, size_t count, uint16_t id,
-                                                uint16_t language, const void* addressInModule,
-                                                bool registering) {
-  const ModuleResource* script = FindModuleResource(table, count, "REGISTRY", id, language);
-  if (!script) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
-  char path[PATH_MAX];
-  if (!GetModulePathOf(addressInModule, path, sizeof path)) return E_FAIL;
-  return ProcessRegistryScript(static_cast<const char*>(script->data), script->size, path, registering);
 }

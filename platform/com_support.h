@@ -1,5 +1,5 @@
-// The COM support layer's module-level parts: the class factory, the
-// module's resource table and the processing of registry scripts.
+// The COM support layer's module-level parts that Windows itself lacks: the
+// class factory and the processing of registry scripts.
 #pragma once
 
 #include <cstddef>
@@ -40,27 +40,6 @@ class ComClassFactory final : public ComObjectRoot, public IClassFactory {
   }
 };
 
-// One entry of the resource table a module fills (type names compare without
-// regard to letter case, as resource types do).
-struct ModuleResource {
-  const char* type;
-  uint16_t id;
-  uint16_t language;
-  const void* data;
-  size_t size;
-};
-
-constexpr LSTATUS ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-
-// The entry with that type, identifier and language, or null.
-PLATFORM_API const ModuleResource* FindModuleResource(const ModuleResource* table, size_t count, const char* type,
-                                                      uint16_t id, uint16_t language);
-
-// The full path of the loaded module (shared library or program) that holds
-// `address`, as UTF-8. Returns its length without the terminator, or 0 when
-// the module is unknown or the path does not fit `size` with its terminator.
-PLATFORM_API size_t GetModulePathOf(const void* address, char* path, size_t size);
-
 // Applies a registry script (UTF-8, the usual registrar form) to the registry:
 //
 //   HKCR
@@ -91,9 +70,3 @@ PLATFORM_API size_t GetModulePathOf(const void* address, char* path, size_t size
 // A script that does not parse gives E_FAIL and touches nothing.
 PLATFORM_API HRESULT ProcessRegistryScript(const char* script, size_t length, const char* modulePath,
                                            bool registering);
-
-// Finds the module's "REGISTRY" resource `id` in `language` and processes it
-// with %MODULE% the path of the module holding `addressInModule`.
-PLATFORM_API HRESULT UpdateRegistryFromResource(const ModuleResource* table, size_t count, uint16_t id,
-                                                uint16_t language, const void* addressInModule,
-                                                bool registering);

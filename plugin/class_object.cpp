@@ -15,7 +15,7 @@ using Mp4ParserFactory = ComClassFactory<CreateMp4Parser, LockModule, UnlockModu
 // goes away.
 class CachedFactory {
  public:
-  constexpr CachedFactory() = default;
+  CachedFactory() = default;
   CachedFactory(const CachedFactory&) = delete;
   CachedFactory& operator=(const CachedFactory&) = delete;
   ~CachedFactory() {

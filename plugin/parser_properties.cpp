@@ -3,6 +3,7 @@
 
 #include "codec/property_setters.h"
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "plugin/mp4_parser.h"
 
 namespace {
@@ -54,7 +55,7 @@ HRESULT WriteFlag(bool& setting, VARIANT* value) {
 HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR name, VARIANT* value,
                          IErrorLog* errorLog) {
   if (!name || !value) return E_POINTER;
-  const std::u16string_view key(name);
+  const std::u16string_view key(AsUtf16(name));
   if (key == u"Duration") return SetPropertyUInt64(value, state.duration);
   if (key == u"SegmentTop" && !state.avoidSeeks) return SetPropertyUInt64(value, state.scanPosition);
   if (key == u"FileTime") return ForwardToSource(source, name, value, errorLog);
@@ -67,7 +68,7 @@ HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR 
 
 HRESULT WriteFileSetting(ParserState& state, LPCWSTR name, VARIANT* value) {
   if (!name || !value) return E_POINTER;
-  const std::u16string_view key(name);
+  const std::u16string_view key(AsUtf16(name));
   if (key == u"AvoidSeeks") return WriteFlag(state.avoidSeeks, value);
   if (key == u"Extensions") return WriteFlag(state.extensions, value);
   return E_INVALIDARG;

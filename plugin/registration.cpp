@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "platform/com_support.h"
 #include "platform/win32.h"
 #include "plugin/class_id.h"
 #include "plugin/registry_script.h"
 
 namespace {
 
-constexpr WCHAR kHostKey[] = u"Software\\OstrelVantro\\Input";
+constexpr WCHAR kHostKey[] = WIDE("Software\\OstrelVantro\\Input");
 
 // Each value: a mask and a pattern over the file's first eight bytes read as
 // one big-endian number (the mask keeps the first box's type), then the class.
@@ -19,9 +18,9 @@ struct SignatureValue {
 };
 
 constexpr SignatureValue kSignatures[] = {
-    {u"mp4.1", u"00000000ffffffff,0000000066747970," OSTREL_MP4_CLSID_TEXT},  // "ftyp"
-    {u"mp4.2", u"00000000ffffffff,000000006d6f6f76," OSTREL_MP4_CLSID_TEXT},  // "moov"
-    {u"mp4.3", u"00000000ffffffff,000000006d646174," OSTREL_MP4_CLSID_TEXT},  // "mdat"
+    {WIDE("mp4.1"), WIDE("00000000ffffffff,0000000066747970,") OSTREL_MP4_CLSID_TEXT},  // "ftyp"
+    {WIDE("mp4.2"), WIDE("00000000ffffffff,000000006d6f6f76,") OSTREL_MP4_CLSID_TEXT},  // "moov"
+    {WIDE("mp4.3"), WIDE("00000000ffffffff,000000006d646174,") OSTREL_MP4_CLSID_TEXT},  // "mdat"
 };
 
 HRESULT WriteSignature(const SignatureValue& signature) {
@@ -55,9 +54,7 @@ void DeleteSignatures() {
 HRESULT UpdateClassRegistration(bool registering) {
   const LCID previous = GetThreadLocale();
   SetThreadLocale(LOCALE_SYSTEM_DEFAULT);
-  // Any address inside this module names the module whose path is registered.
-  const HRESULT result = UpdateRegistryFromResource(kModuleResources, kModuleResourceCount, kRegistryScriptId,
-                                                    kRegistryScriptLanguage, kHostKey, registering);
+  const HRESULT result = UpdateRegistryFromModuleScript(registering);
   SetThreadLocale(previous);
   return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/win32.h"
+#include "platform/wide_text.h"
 #include "textconv/textconv.h"
 
 namespace {
@@ -67,10 +68,10 @@ std::u16string DecodeSampleText(SharedBytesRef bytes) {
 std::string NarrowFromWide(const std::u16string& wide) {
   if (wide.empty() || wide.size() > INT_MAX) return std::string();
   const int length = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, AsWide(wide.data()), length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return std::string();
   std::string narrow(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_THREAD_ACP, 0, wide.data(), length, narrow.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_THREAD_ACP, 0, AsWide(wide.data()), length, narrow.data(), bytes, nullptr, nullptr);
   return narrow;
 }
 
@@ -80,7 +81,7 @@ std::u16string WideFromNarrow(const std::string& narrow) {
   const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), length, nullptr, 0);
   if (units <= 0) return std::u16string();
   std::u16string wide(static_cast<size_t>(units), u'\0');
-  MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), length, wide.data(), units);
+  MultiByteToWideChar(CP_THREAD_ACP, 0, narrow.data(), length, AsWide(wide.data()), units);
   return wide;
 }
 

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#if defined(_WIN32)
+#define TEXTCONV_API extern "C"  // a DLL without dllexport marks exports every function
+#else
 #define TEXTCONV_API extern "C" __attribute__((visibility("default")))
+#endif
 
 TEXTCONV_API uint32_t Utf8ToUtf16(const uint8_t* source, uint32_t sourceLength, char16_t* destination,
                                   uint32_t destinationCapacity);

@@ -1,10 +1,5 @@
 #include "tools/file_byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -13,12 +8,14 @@
 #include <string_view>
 
 #include "platform/com_object.h"
+#include "platform/wide_text.h"
+#include "tools/system_file.h"
 
 namespace {
 
 class FileByteSource final : public IByteSource, public IPropertyBag, public ComObjectRoot {
  public:
-  FileByteSource(int fd, uint64_t fileTime) : fd_(fd), fileTime_(fileTime) {}
+  FileByteSource(SystemFile* file, uint64_t fileTime) : file_(file), fileTime_(fileTime) {}
 
   COM_DELEGATING_UNKNOWN()
 
@@ -55,10 +52,8 @@ class FileByteSource final : public IByteSource, public IPropertyBag, public Com
 
   HRESULT ReadFile(uint64_t position, char* buffer, uint32_t wanted, uint32_t* length) {
     uint32_t done = 0;
-    constexpr uint64_t kLastPosition = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-    while (done < wanted && position <= kLastPosition - done) {
-      const ssize_t got = pread(fd_, buffer + done, wanted - done, static_cast<off_t>(position + done));
-      if (got < 0 && errno == EINTR) continue;
+    while (done < wanted && position <= std::numeric_limits<uint64_t>::max() - done) {
+      const int64_t got = ReadSystemFile(file_, position + done, buffer + done, wanted - done);
       if (got < 0) {
         *length = done;
         return E_FAIL;
@@ -72,7 +67,7 @@ class FileByteSource final : public IByteSource, public IPropertyBag, public Com
 
   HRESULT Read(LPCWSTR name, VARIANT* value, IErrorLog*) override {
     if (!name || !value) return E_POINTER;
-    if (std::u16string_view(name) != u"FileTime") return E_INVALIDARG;
+    if (std::u16string_view(AsUtf16(name)) != u"FileTime") return E_INVALIDARG;
     if (value->vt != VT_EMPTY && value->vt != VT_UI8) return E_FAIL;
     value->vt = VT_UI8;
     value->ullVal = fileTime_;
@@ -82,10 +77,10 @@ class FileByteSource final : public IByteSource, public IPropertyBag, public Com
   HRESULT Write(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
 
  private:
-  ~FileByteSource() override { close(fd_); }
+  ~FileByteSource() override { CloseSystemFile(file_); }
 
   static constexpr uint32_t kBlock = 65536;
-  int fd_;
+  SystemFile* file_;
   uint64_t fileTime_;
   std::mutex lock_;
   std::unique_ptr<char[]> block_;
@@ -106,16 +101,10 @@ uint64_t ToFileTime(int64_t seconds, long nanoseconds) {
 }
 
 ComPtr<IByteSource> OpenFileByteSource(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    *error = fd >= 0 && S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
-    if (fd >= 0) close(fd);
-    return {};
-  }
-  // Frames are mostly read front to back.
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  auto* source = new FileByteSource(fd, ToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+  uint64_t fileTime = 0;
+  SystemFile* file = OpenSystemFile(path, &fileTime, error);
+  if (!file) return {};
+  auto* source = new FileByteSource(file, fileTime);
   source->InnerUnknown()->AddRef();
   return ComPtr<IByteSource>::Adopt(source);
 }

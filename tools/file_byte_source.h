@@ -1,5 +1,5 @@
-// The host's byte source over a file: positioned reads with pread, and the
-// file's modification time as the property "FileTime".
+// The host's byte source over a file: positioned reads, and the file's
+// modification time as the property "FileTime".
 #pragma once
 
 #include <string>

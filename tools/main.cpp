@@ -6,11 +6,20 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 
-int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "tools/system_text.h"
+#endif
+
+namespace {
+
+int Run(const std::vector<std::string>& arguments) {
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (parsed.generalHelp) {
-    std::fputs(GeneralHelp().c_str(), argc > 1 ? stdout : stderr);
-    return argc > 1 ? kExitSuccess : kExitUsage;
+    std::fputs(GeneralHelp().c_str(), arguments.empty() ? stderr : stdout);
+    return arguments.empty() ? kExitUsage : kExitSuccess;
   }
   if (!parsed.options) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -30,3 +39,19 @@ int main(int argc, char** argv) {
   }
   return kExitUsage;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Paths come as UTF-8 from the wide command line, and output keeps its "\n"
+// line endings, as on every other system.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i], std::char_traits<wchar_t>::length(argv[i])));
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return Run(arguments);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -1,4 +1,4 @@
-// MD5 of a payload, as lower-case hex (OpenSSL's libcrypto does the hashing).
+// MD5 of a payload, as lower-case hex (OpenSSL's libcrypto on Linux, BCrypt on Windows).
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 #include "tools/parser_session.h"
 
-
-#include "platform/win32.h"
+#include "tools/ansi_code_page.h"
 #include "tools/diagnostics.h"
 #include "tools/file_byte_source.h"
 #include "tools/frame_allocator.h"
@@ -19,10 +18,7 @@ ParserSession::~ParserSession() {
 
 int ParserSession::Start(const Options& options) {
   // The code page must be in place before the plug-in is loaded.
-  if (options.ansiCodePage && !PlatformSetSystemCodePage(*options.ansiCodePage)) {
-    PrintError("unsupported ANSI code page " + std::to_string(*options.ansiCodePage) + " (1252 or 65001)");
-    return kExitUsage;
-  }
+  if (options.ansiCodePage && !ApplyAnsiCodePage(*options.ansiCodePage)) return kExitUsage;
   std::string error;
   source_ = OpenFileByteSource(options.file, &error);
   if (!source_) {

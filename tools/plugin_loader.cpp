@@ -1,35 +1,18 @@
 #include "tools/plugin_loader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-
 #include "plugin/class_id.h"
+#include "tools/system_module.h"
 
-std::string PluginModule::DefaultPath() {
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "libostrel_mp4.so";
-  const std::string path(self, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "libostrel_mp4.so";
-}
+std::string PluginModule::DefaultPath() { return PathBesideProgram(kPluginFileName); }
 
 std::optional<PluginModule> PluginModule::Load(const std::string& path, std::string* error) {
-  // The module is never unloaded: the process ends soon after, and an
-  // unloaded module would only lose its symbols in leak reports.
-  // A bare file name names a file here, not a library to look for on the search path.
-  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    *error = dlerror();
-    return std::nullopt;
-  }
+  void* handle = LoadSystemModule(path, error);
+  if (!handle) return std::nullopt;
   PluginModule module;
-  module.getClassObject_ = reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
-  module.canUnloadNow_ = reinterpret_cast<PlainFunction>(dlsym(handle, "DllCanUnloadNow"));
-  module.registerServer_ = reinterpret_cast<PlainFunction>(dlsym(handle, "DllRegisterServer"));
-  module.unregisterServer_ = reinterpret_cast<PlainFunction>(dlsym(handle, "DllUnregisterServer"));
+  module.getClassObject_ = reinterpret_cast<GetClassObjectFunction>(FindModuleExport(handle, "DllGetClassObject"));
+  module.canUnloadNow_ = reinterpret_cast<PlainFunction>(FindModuleExport(handle, "DllCanUnloadNow"));
+  module.registerServer_ = reinterpret_cast<PlainFunction>(FindModuleExport(handle, "DllRegisterServer"));
+  module.unregisterServer_ = reinterpret_cast<PlainFunction>(FindModuleExport(handle, "DllUnregisterServer"));
   if (!module.getClassObject_ || !module.canUnloadNow_ || !module.registerServer_ || !module.unregisterServer_) {
     *error = path + " lacks the exports of a parser plug-in";
     return std::nullopt;

@@ -1,5 +1,5 @@
-// The plug-in module, loaded with dlopen and reached only through its four
-// exports, as a media host reaches it.
+// The plug-in module, loaded by the system's loader and reached only through
+// its four exports, as a media host reaches it.
 #pragma once
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "tools/text_util.h"
 
 namespace {
@@ -45,7 +46,7 @@ HRESULT TakeValue(const VARIANT& variant, PropertyValue* value) {
 HRESULT ReadProperty(IPropertyBag* bag, std::string_view key, PropertyValue* value) {
   VARIANT variant;
   VariantInit(&variant);
-  HRESULT result = bag->Read(ToUtf16(key).c_str(), &variant, nullptr);
+  HRESULT result = bag->Read(AsWide(ToUtf16(key).c_str()), &variant, nullptr);
   if (SUCCEEDED(result)) result = TakeValue(variant, value);
   VariantClear(&variant);
   return result;
@@ -68,7 +69,7 @@ HRESULT WriteBoolSetting(IPropertyBag* bag, std::string_view key, bool value) {
   VariantInit(&variant);
   variant.vt = VT_BOOL;
   variant.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  const HRESULT result = bag->Write(ToUtf16(key).c_str(), &variant);
+  const HRESULT result = bag->Write(AsWide(ToUtf16(key).c_str()), &variant);
   VariantClear(&variant);
   return result;
 }

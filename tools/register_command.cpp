@@ -1,12 +1,15 @@
 // ostrel-mp4 register / unregister: the module's registration exports, with
-// the registry stand-in kept in a file between runs.
+// the registry stand-in kept in a file between runs (Windows has its own registry).
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "plugin/class_id.h"
 #include "tools/commands.h"
@@ -17,9 +20,9 @@
 namespace {
 
 // The text of a REG_SZ value, or nothing when the key or value is absent.
-std::optional<std::string> ReadRegistryText(HKEY root, const std::string& keyPath, const char16_t* valueName) {
+std::optional<std::string> ReadRegistryText(HKEY root, const std::string& keyPath, const WCHAR* valueName) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, ToUtf16(keyPath).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(root, AsWide(ToUtf16(keyPath).c_str()), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::optional<std::string> text;
@@ -39,11 +42,11 @@ std::optional<std::string> ReadRegistryText(HKEY root, const std::string& keyPat
 // What a host finds after the call: its signature values and the class's server.
 void PrintRegistration() {
   bool any = false;
-  for (const char16_t* name : {u"mp4.1", u"mp4.2", u"mp4.3"}) {
+  for (const WCHAR* name : {WIDE("mp4.1"), WIDE("mp4.2"), WIDE("mp4.3")}) {
     const std::optional<std::string> data =
         ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\OstrelVantro\\Input", name);
     if (!data) continue;
-    std::printf("HKLM\\Software\\OstrelVantro\\Input %s = %s\n", ToUtf8(name, 5).c_str(), data->c_str());
+    std::printf("HKLM\\Software\\OstrelVantro\\Input %s = %s\n", ToUtf8(AsUtf16(name), 5).c_str(), data->c_str());
     any = true;
   }
   const std::string serverKey = std::string("CLSID\\") + OSTREL_MP4_CLSID_TEXT + "\\InprocServer32";
@@ -54,10 +57,29 @@ void PrintRegistration() {
   if (!any) std::printf("no registration found\n");
 }
 
-bool FileExists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+#if defined(_WIN32)
+bool LoadRegistryFile(const Options& options) {
+  if (options.registry.empty()) return true;
+  PrintError("--registry is for the registry stand-in; here the system's registry is used");
+  return false;
 }
+
+bool SaveRegistryFile(const Options&) { return true; }
+#else
+bool LoadRegistryFile(const Options& options) {
+  struct stat info {};
+  if (options.registry.empty() || stat(options.registry.c_str(), &info) != 0) return true;
+  if (PlatformRegistryLoad(options.registry.c_str())) return true;
+  PrintError("cannot load the registry from " + options.registry);
+  return false;
+}
+
+bool SaveRegistryFile(const Options& options) {
+  if (options.registry.empty() || PlatformRegistrySave(options.registry.c_str())) return true;
+  PrintError("cannot save the registry to " + options.registry);
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -70,16 +92,10 @@ int RunRegistration(const Options& options) {
     PrintError("cannot load the plug-in " + modulePath + ": " + error);
     return kExitFailure;
   }
-  if (!options.registry.empty() && FileExists(options.registry) && !PlatformRegistryLoad(options.registry.c_str())) {
-    PrintError("cannot load the registry from " + options.registry);
-    return kExitFailure;
-  }
+  if (!LoadRegistryFile(options)) return kExitFailure;
   const HRESULT result = registering ? module->Register() : module->Unregister();
   std::printf("%s: %s\n", registering ? "DllRegisterServer" : "DllUnregisterServer", HResultText(result).c_str());
   PrintRegistration();
-  if (!options.registry.empty() && !PlatformRegistrySave(options.registry.c_str())) {
-    PrintError("cannot save the registry to " + options.registry);
-    return kExitFailure;
-  }
+  if (!SaveRegistryFile(options)) return kExitFailure;
   return SUCCEEDED(result) ? kExitSuccess : kExitFailure;
 }

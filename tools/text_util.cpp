@@ -4,6 +4,7 @@
 
 #include "platform/oleauto.h"
 #include "platform/utf_codec.h"
+#include "platform/wide_text.h"
 
 std::u16string ToUtf16(std::string_view text) {
   const auto* source = reinterpret_cast<const uint8_t*>(text.data());
@@ -23,7 +24,7 @@ std::string ToUtf8(const char16_t* text, size_t length) {
   return result;
 }
 
-std::string BstrToUtf8(BSTR text) { return text ? ToUtf8(text, SysStringLen(text)) : std::string(); }
+std::string BstrToUtf8(BSTR text) { return text ? ToUtf8(AsUtf16(text), SysStringLen(text)) : std::string(); }
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
   static const char digits[] = "0123456789abcdef";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com_support.h"
+#include "platform/linux/module_resources.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"

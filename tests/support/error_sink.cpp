@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/wide_text.h"
 #include "tests/support/test_text.h"
 
 namespace mp4test {
@@ -35,8 +36,8 @@ HRESULT ErrorSink::Report(BSTR message) {
   uint32_t byteLength;
   std::memcpy(&byteLength, reinterpret_cast<const uint8_t*>(message) - 4, 4);
   size_t units = byteLength / 2;
-  if (byteLength % 2 != 0 || message[units] != 0 || std::char_traits<char16_t>::length(message) != units) ++malformed_;
-  messages_.push_back(Utf8FromUtf16(std::u16string_view(message, units)));
+  if (byteLength % 2 != 0 || message[units] != 0 || std::char_traits<char16_t>::length(AsUtf16(message)) != units) ++malformed_;
+  messages_.push_back(Utf8FromUtf16(std::u16string_view(AsUtf16(message), units)));
   return S_OK;
 }
 

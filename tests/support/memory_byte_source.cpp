@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/wide_text.h"
+
 namespace mp4test {
 
 ComRef<MemoryByteSource> MemoryByteSource::Create(Bytes data) {
@@ -109,7 +111,7 @@ HRESULT MemoryByteSource::Read(LPCWSTR propertyName, VARIANT* value, IErrorLog*)
   std::lock_guard<std::mutex> lock(mutex_);
   ++propertyReads_;
   if (!propertyName || !value) return E_POINTER;
-  if (std::u16string_view(propertyName) != u"FileTime") return E_INVALIDARG;
+  if (std::u16string_view(AsUtf16(propertyName)) != u"FileTime") return E_INVALIDARG;
   value->vt = VT_UI8;
   value->ullVal = fileTime_;
   return S_OK;

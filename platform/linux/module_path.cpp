@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/com_support.h"
+#include "platform/linux/module_resources.h"
 
 PLATFORM_API size_t GetModulePathOf(const void* address, char* path, size_t size) {
   Dl_info info;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/registry_store.h"
+#include "platform/linux/registry_store.h"
 
 namespace registry {
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/registry_store.h"
+#include "platform/linux/registry_store.h"
 
 namespace registry {
 
