@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/system_code_page.h"
+#include "tests/support/test_text.h"
 
 namespace mp4test {
 namespace {
@@ -118,19 +119,19 @@ TEST(ChapterPropertyTest, StartCountAndName) {
   const ChapterRecord chapter = Record(600000000, "Caf\xC3\xA9");
   VARIANT value;
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, u"Start", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), &value), S_OK);
   EXPECT_EQ(value.vt, VT_UI8);
   EXPECT_EQ(value.ullVal, 60000000000u);
 
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.Count", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.Count"), &value), S_OK);
   EXPECT_EQ(value.vt, VT_UI4);
   EXPECT_EQ(value.ulVal, 1u);
 
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.0.Name", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.0.Name"), &value), S_OK);
   ASSERT_EQ(value.vt, VT_BSTR);
-  EXPECT_EQ(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)), u"Caf\u00E9");
+  EXPECT_EQ(BstrText(value.bstrVal), u"Caf\u00E9");
   VariantClear(&value);
 }
 
@@ -175,7 +176,7 @@ TEST(ChapterPropertyTest, EmptyTitleGivesAnEmptyString) {
   const ChapterRecord chapter = Record(0, "");
   VARIANT value;
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, u"Display.0.Name", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.0.Name"), &value), S_OK);
   ASSERT_EQ(value.vt, VT_BSTR);
   EXPECT_EQ(SysStringLen(value.bstrVal), 0u);
   VariantClear(&value);
@@ -186,10 +187,10 @@ TEST(ChapterPropertyTest, StartsTooLargeForNanosecondsSaturate) {
   const ChapterRecord beyond = Record(UINT64_MAX / 100 + 1, "");
   VARIANT value;
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&largest, u"Start", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&largest, WIDE("Start"), &value), S_OK);
   EXPECT_EQ(value.ullVal, UINT64_MAX / 100 * 100);
   VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&beyond, u"Start", &value), S_OK);
+  ASSERT_EQ(ReadChapterProperty(&beyond, WIDE("Start"), &value), S_OK);
   EXPECT_EQ(value.ullVal, UINT64_MAX);
 }
 
@@ -198,15 +199,15 @@ TEST(ChapterPropertyTest, Failures) {
   VARIANT value;
   VariantInit(&value);
   EXPECT_EQ(ReadChapterProperty(&chapter, nullptr, &value), E_POINTER);
-  EXPECT_EQ(ReadChapterProperty(&chapter, u"Start", nullptr), E_POINTER);
-  EXPECT_EQ(ReadChapterProperty(nullptr, u"Start", &value), E_FAIL);
-  for (const char16_t* key : {u"Display.1.Name", u"Display.0.Language", u"start", u"Start "}) {
+  EXPECT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), nullptr), E_POINTER);
+  EXPECT_EQ(ReadChapterProperty(nullptr, WIDE("Start"), &value), E_FAIL);
+  for (const WCHAR* key : {WIDE("Display.1.Name"), WIDE("Display.0.Language"), WIDE("start"), WIDE("Start ")}) {
     EXPECT_EQ(ReadChapterProperty(&chapter, key, &value), E_INVALIDARG);
     EXPECT_EQ(value.vt, VT_EMPTY);
   }
   // The setters refuse a VARIANT that already holds another type.
   value.vt = VT_I4;
-  EXPECT_EQ(ReadChapterProperty(&chapter, u"Start", &value), E_FAIL);
+  EXPECT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), &value), E_FAIL);
   EXPECT_EQ(value.vt, VT_I4);
 }
 

@@ -54,7 +54,7 @@ struct TrackFacts {
   uint32_t privateLength = 0;
 };
 
-HRESULT ReadNumber(const Mp4Track& track, const char16_t* key, uint32_t& number) {
+HRESULT ReadNumber(const Mp4Track& track, const WCHAR* key, uint32_t& number) {
   VARIANT value;
   VariantInit(&value);
   const HRESULT result = ReadTrackProperty(&track, key, &value);
@@ -66,20 +66,20 @@ TrackFacts ReadFacts(const Mp4Track& track) {
   TrackFacts facts;
   VARIANT value;
   VariantInit(&value);
-  if (ReadTrackProperty(&track, u"CodecID", &value) == S_OK)
-    facts.codecId = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+  if (ReadTrackProperty(&track, WIDE("CodecID"), &value) == S_OK)
+    facts.codecId = Utf8FromUtf16(BstrText(value.bstrVal));
   VariantClear(&value);
-  if (ReadTrackProperty(&track, u"CodecPrivate", &value) == S_OK) {
+  if (ReadTrackProperty(&track, WIDE("CodecPrivate"), &value) == S_OK) {
     const SAFEARRAY* array = value.parray;
     facts.privateLength = array->rgsabound[0].cElements;
     const uint8_t* data = static_cast<const uint8_t*>(array->pvData);
     facts.privateStart.assign(data, data + std::min<uint32_t>(facts.privateLength, 8));
   }
   VariantClear(&value);
-  ReadNumber(track, u"FOURCC", facts.fourcc);
+  ReadNumber(track, WIDE("FOURCC"), facts.fourcc);
   const bool video = track.handlerType == FourCC("vide");
-  ReadNumber(track, video ? u"Video.PixelWidth" : u"Audio.Channels", facts.first);
-  ReadNumber(track, video ? u"Video.PixelHeight" : u"Audio.SamplingFreq", facts.second);
+  ReadNumber(track, video ? WIDE("Video.PixelWidth") : WIDE("Audio.Channels"), facts.first);
+  ReadNumber(track, video ? WIDE("Video.PixelHeight") : WIDE("Audio.SamplingFreq"), facts.second);
   return facts;
 }
 

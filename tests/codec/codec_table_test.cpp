@@ -60,7 +60,7 @@ HRESULT ReadFourCC(uint32_t codecTag, uint32_t& value) {
   std::memcpy(track.language, "und", 4);
   VARIANT variant;
   VariantInit(&variant);
-  const HRESULT result = ReadTrackProperty(&track, u"FOURCC", &variant);
+  const HRESULT result = ReadTrackProperty(&track, WIDE("FOURCC"), &variant);
   value = variant.vt == VT_UI4 ? variant.ulVal : 0;
   return result;
 }

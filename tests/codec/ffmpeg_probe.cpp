@@ -2,7 +2,9 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <filesystem>

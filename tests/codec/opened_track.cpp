@@ -13,22 +13,22 @@
 namespace mp4test {
 namespace {
 
-std::string ReadText(IPropertyBag* bag, const char16_t* key) {
+std::string ReadText(IPropertyBag* bag, const WCHAR* key) {
   VARIANT value;
   VariantInit(&value);
   if (bag->Read(key, &value, nullptr) != S_OK || value.vt != VT_BSTR) return {};
-  std::string text = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+  std::string text = Utf8FromUtf16(BstrText(value.bstrVal));
   VariantClear(&value);
   return text;
 }
 
-void ReadNumber(IPropertyBag* bag, const char16_t* key, uint32_t& number) {
+void ReadNumber(IPropertyBag* bag, const WCHAR* key, uint32_t& number) {
   VARIANT value;
   VariantInit(&value);
   if (bag->Read(key, &value, nullptr) == S_OK && value.vt == VT_UI4) number = value.ulVal;
 }
 
-Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
+Bytes ReadBytes(IPropertyBag* bag, const WCHAR* key) {
   VARIANT value;
   VariantInit(&value);
   if (bag->Read(key, &value, nullptr) != S_OK) return {};
@@ -51,7 +51,7 @@ ComRef<IMediaParser> CreateParser(bool extensions) {
   VariantInit(&on);
   on.vt = VT_BOOL;
   on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(settings->Write(u"Extensions", &on), S_OK);
+  EXPECT_EQ(settings->Write(WIDE("Extensions"), &on), S_OK);
   return parser;
 }
 
@@ -78,14 +78,14 @@ OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType
   if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
   ComRef<IPropertyBag> bag;
   item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-  facts.codecId = ReadText(bag.Get(), u"CodecID");
-  facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
-  ReadNumber(bag.Get(), u"FOURCC", facts.fourcc);
+  facts.codecId = ReadText(bag.Get(), WIDE("CodecID"));
+  facts.codecPrivate = ReadBytes(bag.Get(), WIDE("CodecPrivate"));
+  ReadNumber(bag.Get(), WIDE("FOURCC"), facts.fourcc);
   facts.audio = handlerType == FourCC("soun");
   if (facts.audio) {
-    ReadNumber(bag.Get(), u"Audio.BitDepth", facts.bitDepth);
-    ReadNumber(bag.Get(), u"Audio.SamplingFreq", facts.rate);
-    ReadNumber(bag.Get(), u"Audio.Channels", facts.channels);
+    ReadNumber(bag.Get(), WIDE("Audio.BitDepth"), facts.bitDepth);
+    ReadNumber(bag.Get(), WIDE("Audio.SamplingFreq"), facts.rate);
+    ReadNumber(bag.Get(), WIDE("Audio.Channels"), facts.channels);
   }
 
   for (;;) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "tests/codec/codec_fixture.h"
 #include "tests/support/test_text.h"
 
@@ -32,7 +33,7 @@ Answer Read(const Mp4Track* track, const char* key, VARTYPE preset = VT_EMPTY) {
   value.v.vt = preset;
   const std::u16string name = Utf16FromUtf8(key);
   Answer answer;
-  answer.result = ReadTrackProperty(track, name.c_str(), &value.v);
+  answer.result = ReadTrackProperty(track, AsWide(name.c_str()), &value.v);
   answer.type = value.v.vt;
   if (answer.result != S_OK) {
     value.v.vt = VT_EMPTY;  // a preset type with nothing behind it
@@ -41,7 +42,7 @@ Answer Read(const Mp4Track* track, const char* key, VARTYPE preset = VT_EMPTY) {
   if (value.v.vt == VT_UI4) answer.number = value.v.ulVal;
   if (value.v.vt == VT_UI8) answer.number = value.v.ullVal;
   if (value.v.vt == VT_BSTR)
-    answer.text = Utf8FromUtf16(std::u16string(value.v.bstrVal, SysStringLen(value.v.bstrVal)));
+    answer.text = Utf8FromUtf16(BstrText(value.v.bstrVal));
   if (value.v.vt == (VT_ARRAY | VT_UI1)) {
     const SAFEARRAY* array = value.v.parray;
     EXPECT_EQ(array->cDims, 1);
@@ -204,11 +205,11 @@ TEST(TrackProperties, APresetVariantTypeIsRefused) {
 TEST(TrackProperties, AStringVariantIsReplaced) {
   const Mp4Track track = VideoTrack();
   Value value;
-  const char16_t old[] = u"old text";
+  const WCHAR old[] = WIDE("old text");
   value.v.vt = VT_BSTR;
   value.v.bstrVal = SysAllocStringLen(old, 8);
-  ASSERT_EQ(ReadTrackProperty(&track, u"Language", &value.v), S_OK);
-  EXPECT_EQ(std::u16string(value.v.bstrVal, SysStringLen(value.v.bstrVal)), u"eng");
+  ASSERT_EQ(ReadTrackProperty(&track, WIDE("Language"), &value.v), S_OK);
+  EXPECT_EQ(BstrText(value.v.bstrVal), u"eng");
 }
 
 TEST(TrackProperties, NameOnlyWhenPresent) {
@@ -246,8 +247,8 @@ TEST(TrackProperties, PointerAndTrackErrors) {
   VARIANT value;
   VariantInit(&value);
   EXPECT_EQ(ReadTrackProperty(&track, nullptr, &value), E_POINTER);
-  EXPECT_EQ(ReadTrackProperty(&track, u"Type", nullptr), E_POINTER);
-  EXPECT_EQ(ReadTrackProperty(nullptr, u"Type", &value), E_FAIL);
+  EXPECT_EQ(ReadTrackProperty(&track, WIDE("Type"), nullptr), E_POINTER);
+  EXPECT_EQ(ReadTrackProperty(nullptr, WIDE("Type"), &value), E_FAIL);
   EXPECT_EQ(value.vt, VT_EMPTY);
 }
 

@@ -14,7 +14,7 @@ uint32_t PrefixOf(BSTR text) {
 }
 
 TEST(Bstr, HoldsTheByteLengthBeforeAndAZeroUnitAfterTheText) {
-  const char16_t text[] = u"abc\0de";  // an embedded zero is kept
+  const WCHAR text[] = WIDE("abc\0de");  // an embedded zero is kept
   BSTR value = SysAllocStringLen(text, 6);
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(PrefixOf(value), 12u);

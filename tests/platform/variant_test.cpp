@@ -16,7 +16,7 @@ constexpr VARTYPE kUnknownType = 0x99;
 struct Source {
   VARTYPE vt;
   uint64_t bits;
-  const char16_t* text;
+  const WCHAR* text;
 };
 
 VARIANT Build(const Source& source) {
@@ -24,7 +24,7 @@ VARIANT Build(const Source& source) {
   VariantInit(&value);
   value.vt = source.vt;
   if (source.text) {
-    value.bstrVal = SysAllocStringLen(source.text, static_cast<UINT>(std::char_traits<char16_t>::length(source.text)));
+    value.bstrVal = SysAllocStringLen(source.text, static_cast<UINT>(std::char_traits<WCHAR>::length(source.text)));
   } else {
     value.ullVal = source.bits;
   }
@@ -32,7 +32,7 @@ VARIANT Build(const Source& source) {
 }
 
 Source Int(VARTYPE vt, int64_t value) { return {vt, static_cast<uint64_t>(value), nullptr}; }
-Source Text(const char16_t* text) { return {VT_BSTR, 0, text}; }
+Source Text(const WCHAR* text) { return {VT_BSTR, 0, text}; }
 
 std::string Describe(const VARIANT& value) {
   switch (value.vt) {
@@ -99,41 +99,41 @@ const std::vector<ChangeCase> kInPlaceCases = {
     {Int(VT_EMPTY, 0), VT_BOOL, S_OK, "bool 0"},
     {Int(VT_BOOL, VARIANT_TRUE), VT_BOOL, S_OK, "bool -1"},
     {Int(VT_BOOL, VARIANT_FALSE), VT_BOOL, S_OK, "bool 0"},
-    {Text(u"true"), VT_BOOL, S_OK, "bool -1"},
-    {Text(u"FALSE"), VT_BOOL, S_OK, "bool 0"},
-    {Text(u"True"), VT_BOOL, S_OK, "bool -1"},
-    {Text(u" 1 "), VT_BOOL, S_OK, "bool -1"},
-    {Text(u"0"), VT_BOOL, S_OK, "bool 0"},
-    {Text(u"-3"), VT_BOOL, S_OK, "bool -1"},
-    {Text(u"99999999999999999999999"), VT_BOOL, S_OK, "bool -1"},
-    {Text(u"yes"), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
-    {Text(u""), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
-    {Text(u"1x"), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
+    {Text(WIDE("true")), VT_BOOL, S_OK, "bool -1"},
+    {Text(WIDE("FALSE")), VT_BOOL, S_OK, "bool 0"},
+    {Text(WIDE("True")), VT_BOOL, S_OK, "bool -1"},
+    {Text(WIDE(" 1 ")), VT_BOOL, S_OK, "bool -1"},
+    {Text(WIDE("0")), VT_BOOL, S_OK, "bool 0"},
+    {Text(WIDE("-3")), VT_BOOL, S_OK, "bool -1"},
+    {Text(WIDE("99999999999999999999999")), VT_BOOL, S_OK, "bool -1"},
+    {Text(WIDE("yes")), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
+    {Text(WIDE("")), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
+    {Text(WIDE("1x")), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
     {Int(VT_NULL, 0), VT_BOOL, DISP_E_TYPEMISMATCH, ""},
     {Int(kUnknownType, 1), VT_BOOL, DISP_E_BADVARTYPE, ""},
     {Int(VT_I4, 1), kUnknownType, DISP_E_BADVARTYPE, ""},
     // Between the integer types, within range.
-    {Text(u"-12"), VT_I4, S_OK, "i4 -12"},
+    {Text(WIDE("-12")), VT_I4, S_OK, "i4 -12"},
     {Int(VT_BOOL, VARIANT_TRUE), VT_I4, S_OK, "i4 -1"},
     {Int(VT_UI1, 255), VT_I4, S_OK, "i4 255"},
     {Int(VT_I4, -1), VT_I8, S_OK, "i8 -1"},
     {Int(VT_I8, -128), VT_I1, S_OK, "i1 -128"},
     {Int(VT_I8, 4000000000), VT_UI4, S_OK, "ui4 4000000000"},
     {Int(VT_I8, 4294967296), VT_UI4, DISP_E_OVERFLOW, ""},
-    {Text(u"18446744073709551615"), VT_UI8, S_OK, "ui8 18446744073709551615"},
+    {Text(WIDE("18446744073709551615")), VT_UI8, S_OK, "ui8 18446744073709551615"},
     {Int(VT_UI4, 0xFFFFFFFF), VT_I4, DISP_E_OVERFLOW, ""},
     {Int(VT_I4, -1), VT_UI4, DISP_E_OVERFLOW, ""},
     {Int(VT_I4, 256), VT_UI1, DISP_E_OVERFLOW, ""},
     {Int(VT_I8, -129), VT_I1, DISP_E_OVERFLOW, ""},
     {Int(VT_UI8, ~uint64_t{0} >> 1 | uint64_t{1} << 63), VT_I8, DISP_E_OVERFLOW, ""},
-    {Text(u"18446744073709551616"), VT_UI8, DISP_E_OVERFLOW, ""},
-    {Text(u"true"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+    {Text(WIDE("18446744073709551616")), VT_UI8, DISP_E_OVERFLOW, ""},
+    {Text(WIDE("true")), VT_I4, DISP_E_TYPEMISMATCH, ""},
     // To VT_BSTR.
     {Int(VT_I4, -42), VT_BSTR, S_OK, "bstr \"-42\""},
     {Int(VT_UI8, ~uint64_t{0}), VT_BSTR, S_OK, "bstr \"18446744073709551615\""},
     {Int(VT_BOOL, VARIANT_TRUE), VT_BSTR, S_OK, "bstr \"-1\""},
     {Int(VT_EMPTY, 0), VT_BSTR, S_OK, "bstr \"\""},
-    {Text(u"kept"), VT_BSTR, S_OK, "bstr \"kept\""},
+    {Text(WIDE("kept")), VT_BSTR, S_OK, "bstr \"kept\""},
     // Types without a conversion.
     {Int(VT_I4, 1), VT_NULL, DISP_E_TYPEMISMATCH, ""},
     {Int(VT_I4, 1), VT_EMPTY, DISP_E_TYPEMISMATCH, ""},
@@ -154,8 +154,8 @@ TEST(VariantChangeType, ConvertsInPlace) {
 }
 
 TEST(VariantChangeType, IntoAnotherVariantReplacesItsValueAndKeepsTheSource) {
-  VARIANT source = Build(Text(u"42"));
-  VARIANT destination = Build(Text(u"old"));
+  VARIANT source = Build(Text(WIDE("42")));
+  VARIANT destination = Build(Text(WIDE("old")));
   ASSERT_EQ(VariantChangeType(&destination, &source, 0, VT_UI4), S_OK);
   EXPECT_EQ(Describe(destination), "ui4 42");
   EXPECT_EQ(Describe(source), "bstr \"42\"");
@@ -186,7 +186,7 @@ TEST(VariantChangeType, ArrayCannotBecomeAScalar) {
 
 // The sanitizer build reports the string or array if clearing leaks it.
 TEST(VariantClear, FreesTheStringAndLeavesEmpty) {
-  VARIANT value = Build(Text(u"text"));
+  VARIANT value = Build(Text(WIDE("text")));
   EXPECT_EQ(VariantClear(&value), S_OK);
   EXPECT_EQ(value.vt, VT_EMPTY);
 }
@@ -225,7 +225,7 @@ TEST(VariantClear, RefusesAnUnknownType) {
 }
 
 TEST(VariantCopy, CopiesStringsAndArraysDeeply) {
-  VARIANT text = Build(Text(u"copy me"));
+  VARIANT text = Build(Text(WIDE("copy me")));
   VARIANT copy;
   VariantInit(&copy);
   ASSERT_EQ(VariantCopy(&copy, &text), S_OK);

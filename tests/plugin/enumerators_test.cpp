@@ -46,7 +46,7 @@ ComRef<T> Query(IUnknown* object, REFIID iid) {
 }
 
 // Reads an unsigned property of an item as a number (VT_UI4 or VT_UI8).
-uint64_t ReadNumber(IUnknown* item, const char16_t* name) {
+uint64_t ReadNumber(IUnknown* item, const WCHAR* name) {
   ComRef<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
   if (!bag) return ~uint64_t{0};
   VARIANT value;
@@ -57,7 +57,7 @@ uint64_t ReadNumber(IUnknown* item, const char16_t* name) {
   return number;
 }
 
-uint64_t TrackType(IUnknown* item) { return ReadNumber(item, u"Type"); }
+uint64_t TrackType(IUnknown* item) { return ReadNumber(item, WIDE("Type")); }
 
 // Holds what Next hands out, so every item is released.
 struct Items {
@@ -238,9 +238,9 @@ TEST_F(EnumeratorTest, ChaptersComeInArrayOrder) {
   ULONG fetched = 0;
   EXPECT_EQ(chapters->Next(4, items.Out(), &fetched), S_FALSE);
   ASSERT_EQ(fetched, 3u);
-  EXPECT_EQ(ReadNumber(items.slots[0], u"Start"), 60000000000u);
-  EXPECT_EQ(ReadNumber(items.slots[1], u"Start"), 1000u);
-  EXPECT_EQ(ReadNumber(items.slots[2], u"Start"), 30000000000u);
+  EXPECT_EQ(ReadNumber(items.slots[0], WIDE("Start")), 60000000000u);
+  EXPECT_EQ(ReadNumber(items.slots[1], WIDE("Start")), 1000u);
+  EXPECT_EQ(ReadNumber(items.slots[2], WIDE("Start")), 30000000000u);
 }
 
 // Which interfaces each kind answers, and what its property bag does with a
@@ -286,8 +286,8 @@ TEST_F(EnumeratorTest, EachKindAnswersItsInterfaceSet) {
     EXPECT_EQ(Query<IUnknown>(bag.Get(), IID_IUnknown).Get(), identity.Get());
     VARIANT value;
     VariantInit(&value);
-    EXPECT_EQ(bag->Read(u"Nothing.Like.This", &value, nullptr), c.read);
-    EXPECT_EQ(bag->Write(u"Nothing.Like.This", &value), c.write);
+    EXPECT_EQ(bag->Read(WIDE("Nothing.Like.This"), &value, nullptr), c.read);
+    EXPECT_EQ(bag->Write(WIDE("Nothing.Like.This"), &value), c.write);
   }
 }
 
@@ -331,7 +331,7 @@ TEST_F(EnumeratorTest, ThreadsSharingAnEnumeratorNeverGetTheSamePosition) {
       ULONG fetched = 0;
       chapters->Next(3, items.Out(), &fetched);
       if (fetched == 0) return;
-      for (ULONG i = 0; i < fetched; ++i) starts.push_back(ReadNumber(items.slots[i], u"Start") / 100);
+      for (ULONG i = 0; i < fetched; ++i) starts.push_back(ReadNumber(items.slots[i], WIDE("Start")) / 100);
     }
   };
   std::thread other(drain, std::ref(seen[1]));

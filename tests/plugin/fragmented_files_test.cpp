@@ -164,7 +164,7 @@ TEST_P(FragmentedFilesTest, EveryFrameIsThePacketFfprobeReads) {
   }
   // The duration covers the fragments: the audio ends last, after 4 s.
   const double probed = std::stod(CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path_ + "'"));
-  EXPECT_NEAR(static_cast<double>(ReadUInt64(u"Duration")), probed * 1e9, 1e6);
+  EXPECT_NEAR(static_cast<double>(ReadUInt64(WIDE("Duration"))), probed * 1e9, 1e6);
 }
 
 TEST_P(FragmentedFilesTest, SeekingLandsOnTheKeyFrameBeforeTheTime) {

@@ -7,6 +7,7 @@
 
 #include "host/host_interfaces.h"
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "plugin/parser_factory.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
@@ -14,23 +15,23 @@
 namespace mp4test {
 namespace {
 
-constexpr const char16_t* kFileKeys[] = {u"SegmentTop", u"FileTime"};
-constexpr const char16_t* kTrackKeys[] = {u"Type",
-                                          u"CodecID",
-                                          u"CodecPrivate",
-                                          u"CodecPrivateAlt",
-                                          u"FOURCC",
-                                          u"Name",
-                                          u"Language",
-                                          u"Audio.Channels",
-                                          u"Audio.SamplingFreq",
-                                          u"Audio.BitDepth",
-                                          u"Video.PixelWidth",
-                                          u"Video.PixelHeight",
-                                          u"Video.DisplayWidth",
-                                          u"Video.DisplayHeight",
-                                          u"DefaultDuration"};
-constexpr const char16_t* kChapterKeys[] = {u"Start", u"Display.Count", u"Display.0.Name"};
+constexpr const WCHAR* kFileKeys[] = {WIDE("SegmentTop"), WIDE("FileTime")};
+constexpr const WCHAR* kTrackKeys[] = {WIDE("Type"),
+                                          WIDE("CodecID"),
+                                          WIDE("CodecPrivate"),
+                                          WIDE("CodecPrivateAlt"),
+                                          WIDE("FOURCC"),
+                                          WIDE("Name"),
+                                          WIDE("Language"),
+                                          WIDE("Audio.Channels"),
+                                          WIDE("Audio.SamplingFreq"),
+                                          WIDE("Audio.BitDepth"),
+                                          WIDE("Video.PixelWidth"),
+                                          WIDE("Video.PixelHeight"),
+                                          WIDE("Video.DisplayWidth"),
+                                          WIDE("Video.DisplayHeight"),
+                                          WIDE("DefaultDuration")};
+constexpr const WCHAR* kChapterKeys[] = {WIDE("Start"), WIDE("Display.Count"), WIDE("Display.0.Name")};
 
 // The IUnknown part of the host objects below, each with one interface.
 template <typename Interface, const IID* kInterfaceId>
@@ -119,7 +120,7 @@ class FirstMessageSink final : public HostObject<IErrorSink, &IID_IErrorSink> {
   }
   HRESULT Report(BSTR message) override {
     if (report_.messages++ == 0 && message) {
-      const std::string text = Utf8FromUtf16(std::u16string_view(message, SysStringLen(message)));
+      const std::string text = Utf8FromUtf16(BstrText(message));
       std::strncpy(report_.firstMessage, text.c_str(), sizeof(report_.firstMessage) - 1);
     }
     return S_OK;
@@ -155,8 +156,8 @@ class Walk {
 
     report_.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
     uint64_t duration = 0;
-    ReadKey(bag.Get(), u"Duration", &duration);
-    for (const char16_t* key : kFileKeys) ReadKey(bag.Get(), key);
+    ReadKey(bag.Get(), WIDE("Duration"), &duration);
+    for (const WCHAR* key : kFileKeys) ReadKey(bag.Get(), key);
     ReadRedirects(bag.Get());
     report_.tracks = ReadTracks(parser.Get());
     report_.chapters = ReadChapters(parser.Get());
@@ -172,7 +173,7 @@ class Walk {
 
  private:
   // Reads a value as a host does, then clears it; *number gets an unsigned value.
-  HRESULT ReadKey(IPropertyBag* bag, const char16_t* key, uint64_t* number = nullptr) {
+  HRESULT ReadKey(IPropertyBag* bag, const WCHAR* key, uint64_t* number = nullptr) {
     VARIANT value;
     VariantInit(&value);
     const HRESULT hr = bag->Read(key, &value, nullptr);
@@ -185,20 +186,20 @@ class Walk {
   void ReadRedirects(IPropertyBag* bag) {
     for (uint32_t i = 0;; ++i) {
       const std::u16string prefix = u"Redirect." + Utf16FromUtf8(std::to_string(i));
-      const HRESULT type = ReadKey(bag, (prefix + u".Type").c_str());
-      const HRESULT ref = ReadKey(bag, (prefix + u".Ref").c_str());
+      const HRESULT type = ReadKey(bag, AsWide((prefix + u".Type").c_str()));
+      const HRESULT ref = ReadKey(bag, AsWide((prefix + u".Ref").c_str()));
       if (FAILED(type) && FAILED(ref)) return;
     }
   }
 
   template <size_t N>
-  void ReadKeys(IUnknown* item, const char16_t* const (&keys)[N]) {
+  void ReadKeys(IUnknown* item, const WCHAR* const (&keys)[N]) {
     ComRef<IPropertyBag> bag = QueryFor<IPropertyBag>(item, IID_IPropertyBag);
     if (!bag) {
       ++report_.brokenPromises;
       return;
     }
-    for (const char16_t* key : keys) ReadKey(bag.Get(), key);
+    for (const WCHAR* key : keys) ReadKey(bag.Get(), key);
   }
 
   // Hands each item to `visit`, one Next at a time, as hosts ask.

@@ -38,7 +38,7 @@ TEST_F(MediaFramesTest, EveryFrameOfABuiltFileComesOutWithItsBytesAndTimes) {
   movie.tracks = {video, other};
   const MovieFile file = BuildMovieFile(movie);
   ASSERT_EQ(Open(file.bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 600000000u);  // 20 x 30 ms
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 600000000u);  // 20 x 30 ms
 
   const std::vector<DeliveredFrame> frames = ReadAll();
   ASSERT_EQ(frames.size(), 32u);
@@ -163,7 +163,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   VariantInit(&on);
   on.vt = VT_BOOL;
   on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(bag->Write(u"Extensions", &on), S_OK);
+  EXPECT_EQ(bag->Write(WIDE("Extensions"), &on), S_OK);
   const ComRef<MemoryByteSource> source = MemoryByteSource::Create(bytes);
   const ComRef<ErrorSink> sink = ErrorSink::Create();
   const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
@@ -260,10 +260,10 @@ TEST_F(MediaFramesTest, TheExtensionsSettingIsOffInANewParserAndReachesTheMovieP
   VariantInit(&on);
   on.vt = VT_I4;
   on.lVal = 1;
-  ASSERT_EQ(bag->Write(u"Extensions", &on), S_OK);
+  ASSERT_EQ(bag->Write(WIDE("Extensions"), &on), S_OK);
   EXPECT_EQ(on.vt, VT_BOOL);
   VARIANT value;
-  EXPECT_EQ(ReadProperty(u"Extensions", value), E_INVALIDARG);
+  EXPECT_EQ(ReadProperty(WIDE("Extensions"), value), E_INVALIDARG);
   ASSERT_EQ(Open(file), S_OK);
   EXPECT_EQ(State().tracks[0].codecTag, FourCC("tx3g"));
 }

@@ -40,7 +40,7 @@ class MovieTitleTest : public ParserTest {
     VariantInit(&on);
     on.vt = VT_BOOL;
     on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-    EXPECT_EQ(bag->Write(u"Extensions", &on), S_OK);
+    EXPECT_EQ(bag->Write(WIDE("Extensions"), &on), S_OK);
     TrackSpec video;
     video.sampleEntries = {VideoSampleEntry("avc1", 64, 48, Box("avcC", Bytes{1, 0x64, 0, 0x1E, 0xFF, 0xE0, 0}))};
     video.samples = {Bytes(10, 1)};
@@ -50,9 +50,9 @@ class MovieTitleTest : public ParserTest {
     EXPECT_EQ(Open(BuildMovieFile(movie).bytes), S_OK);
     VARIANT value;
     VariantInit(&value);
-    if (ReadProperty(u"Title", value) != S_OK) return "(none)";
+    if (ReadProperty(WIDE("Title"), value) != S_OK) return "(none)";
     EXPECT_EQ(value.vt, VT_BSTR);
-    const std::string title = Utf8FromUtf16(std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+    const std::string title = Utf8FromUtf16(BstrText(value.bstrVal));
     VariantClear(&value);
     return title;
   }

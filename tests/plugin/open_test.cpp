@@ -57,7 +57,7 @@ TEST_F(OpenTest, FileTypeMovieAndMediaDataOpenAndTheScanReachesTheEnd) {
   ASSERT_EQ(file.bytes[3], 24);  // the ftyp is 24 bytes
   EXPECT_EQ(Open(file.bytes), S_OK);
   EXPECT_THAT(Messages(), IsEmpty());
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), file.bytes.size());
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), file.bytes.size());
   EXPECT_EQ(State().tracks.Count(), 1u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
@@ -70,7 +70,7 @@ TEST_F(OpenTest, AvoidSeeksEndsTheScanRightAfterTheMovie) {
   // Written after Open the setting only hides "SegmentTop": the last header
   // the scan began to read was the movie's.
   ASSERT_EQ(SetAvoidSeeks(false), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), file.movieOffset);
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), file.movieOffset);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
 
@@ -104,13 +104,13 @@ TEST_F(OpenTest, ANonPrintableTypeEndsTheScanAfterAParsedMovie) {
   Append(bytes, Cat({U32(16), Bytes{'f', 'r', 'e', 0x7F}, Zeros(8)}));
   Append(bytes, Box("moov", Zeros(4)));  // never reached
   EXPECT_EQ(Open(bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), file.bytes.size());
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), file.bytes.size());
 }
 
 TEST_F(OpenTest, ANonPrintableTypeBeforeTheMovieFailsOpen) {
   const Bytes bytes = InsertAfterFileType(OneTrackFile().bytes, Cat({U32(8), Bytes{0x1F, 'r', 'e', 'e'}}));
   EXPECT_EQ(Open(bytes), E_FAIL);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), 24u);
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), 24u);
 }
 
 TEST_F(OpenTest, ABoxOfSizeZeroIsEmptyAndTheScanGoesOnAfterItsHeader) {
@@ -119,7 +119,7 @@ TEST_F(OpenTest, ABoxOfSizeZeroIsEmptyAndTheScanGoesOnAfterItsHeader) {
   Append(bytes, RawBox(0, "free"));
   Append(bytes, Box("skip", Zeros(4)));
   EXPECT_EQ(Open(bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), bytes.size());
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), bytes.size());
 }
 
 TEST_F(OpenTest, AMediaDataOfSizeZeroHasItsPayloadReadAsHeaders) {
@@ -130,7 +130,7 @@ TEST_F(OpenTest, AMediaDataOfSizeZeroHasItsPayloadReadAsHeaders) {
   Append(bytes, RawBox(0, "mdat"));
   Append(bytes, Bytes{0, 0, 0, 12, 0x00, 0x01, 0x02, 0x03, 9, 9, 9, 9});
   EXPECT_EQ(Open(bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), mdatOfSizeZero + 8);
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), mdatOfSizeZero + 8);
 }
 
 TEST_F(OpenTest, ABoxSmallerThanItsHeaderEndsTheScan) {
@@ -139,12 +139,12 @@ TEST_F(OpenTest, ABoxSmallerThanItsHeaderEndsTheScan) {
   Append(bytes, RawBox(5, "free", Zeros(16)));
   Append(bytes, RawBox(0, "free"));
   EXPECT_EQ(Open(bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), file.bytes.size());
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), file.bytes.size());
 
   parser = CreateParser();
   parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
   EXPECT_EQ(Open(InsertAfterFileType(file.bytes, Cat({U32(1), Type("free"), U64(12)}))), E_FAIL);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), 24u);
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), 24u);
 }
 
 TEST_F(OpenTest, AFileTypeOfFewerThanEightBytesIsReported) {
@@ -157,7 +157,7 @@ TEST_F(OpenTest, ASecondFileTypeEndsTheScan) {
   const MovieFile file = OneTrackFile();
   EXPECT_EQ(Open(InsertAfterFileType(file.bytes, FileTypeBox())), E_FAIL);
   EXPECT_THAT(Messages(), IsEmpty());
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), 24u);
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), 24u);
 }
 
 TEST_F(OpenTest, AMovieWithoutTracksIsReportedAndALaterMovieCanStillSucceed) {
@@ -183,13 +183,13 @@ TEST_F(OpenTest, TheFileDurationIsTheLongestTrack) {
   MovieSpec movie;
   movie.tracks = {VideoTrack(48000, 48, 1000), VideoTrack(1000, 20, 100)};
   EXPECT_EQ(Open(BuildMovieFile(movie).bytes), S_OK);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 2000000000u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 2000000000u);
 }
 
 TEST_F(OpenTest, TheStartOffsetPlacesTheFileInTheSource) {
   const MovieFile file = OneTrackFile();
   EXPECT_EQ(Open(file.bytes, 1000), S_OK);
-  EXPECT_EQ(ReadUInt64(u"SegmentTop"), 1000 + file.bytes.size());
+  EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), 1000 + file.bytes.size());
   const std::vector<DeliveredFrame> frames = ReadAll();
   ASSERT_EQ(frames.size(), 5u);
   for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].payload, Bytes(10 + i % 7, static_cast<uint8_t>(i)));
@@ -207,7 +207,7 @@ TEST_F(OpenTest, ASecondOpenFailsAndChangesNothing) {
   EXPECT_EQ(secondAllocator->RefCount(), 1u);
   EXPECT_EQ(second->CallCount(), 0u);
   EXPECT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 200000000u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 200000000u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
 
@@ -221,13 +221,13 @@ TEST_F(OpenTest, AFailedOpenLetsGoOfEverythingAndALaterOpenStartsClean) {
   EXPECT_EQ(source->RefCount(), 1u);
   EXPECT_EQ(allocator->RefCount(), 1u);
   EXPECT_EQ(State().tracks.Count(), 0u);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 0u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 0u);
   EXPECT_THAT(ReadAll(), IsEmpty());
   EXPECT_EQ(parser->SeekTo(0), S_OK);
 
   EXPECT_EQ(Open(OneTrackFile().bytes), S_OK);
   EXPECT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 200000000u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 200000000u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
 

@@ -30,7 +30,7 @@ HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
 
 namespace {
 
-HRESULT WriteFlag(IPropertyBag* bag, const char16_t* name, bool on) {
+HRESULT WriteFlag(IPropertyBag* bag, const WCHAR* name, bool on) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_BOOL;
@@ -40,16 +40,16 @@ HRESULT WriteFlag(IPropertyBag* bag, const char16_t* name, bool on) {
 
 }  // namespace
 
-HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteFlag(bag.Get(), u"AvoidSeeks", on); }
+HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteFlag(bag.Get(), WIDE("AvoidSeeks"), on); }
 
-HRESULT ParserTest::SetExtensions(bool on) { return WriteFlag(bag.Get(), u"Extensions", on); }
+HRESULT ParserTest::SetExtensions(bool on) { return WriteFlag(bag.Get(), WIDE("Extensions"), on); }
 
-HRESULT ParserTest::ReadProperty(const char16_t* name, VARIANT& value) {
+HRESULT ParserTest::ReadProperty(const WCHAR* name, VARIANT& value) {
   VariantInit(&value);
   return bag->Read(name, &value, nullptr);
 }
 
-uint64_t ParserTest::ReadUInt64(const char16_t* name) {
+uint64_t ParserTest::ReadUInt64(const WCHAR* name) {
   VARIANT value;
   if (FAILED(ReadProperty(name, value)) || value.vt != VT_UI8) return UINT64_MAX;
   return value.ullVal;

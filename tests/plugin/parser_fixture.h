@@ -28,8 +28,8 @@ class ParserTest : public ::testing::Test {
   HRESULT SetAvoidSeeks(bool on);
   HRESULT SetExtensions(bool on);
   // VT_UI8 properties; UINT64_MAX when the read fails.
-  uint64_t ReadUInt64(const char16_t* name);
-  HRESULT ReadProperty(const char16_t* name, VARIANT& value);
+  uint64_t ReadUInt64(const WCHAR* name);
+  HRESULT ReadProperty(const WCHAR* name, VARIANT& value);
   std::vector<std::string> Messages() const { return sink->Messages(); }
   std::vector<DeliveredFrame> ReadAll(HRESULT* end = nullptr);
   const ParserState& State() const { return static_cast<Mp4Parser*>(parser.Get())->StateForTesting(); }

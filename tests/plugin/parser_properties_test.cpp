@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/test_text.h"
@@ -12,7 +13,7 @@ namespace {
 
 std::string TextOf(const VARIANT& value) {
   if (value.vt != VT_BSTR) return "<not a string>";
-  return Utf8FromUtf16(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
+  return Utf8FromUtf16(BstrText(value.bstrVal));
 }
 
 class FilePropertiesTest : public ::testing::Test {
@@ -26,7 +27,7 @@ class FilePropertiesTest : public ::testing::Test {
   }
   void TearDown() override { VariantClear(&value); }
 
-  HRESULT Read(const char16_t* name, IByteSource* from = nullptr) {
+  HRESULT Read(const WCHAR* name, IByteSource* from = nullptr) {
     VariantClear(&value);
     return ReadFileProperty(state, from, name, &value, nullptr);
   }
@@ -36,77 +37,77 @@ class FilePropertiesTest : public ::testing::Test {
 };
 
 TEST_F(FilePropertiesTest, DurationAndSegmentTopAreUnsigned64BitValues) {
-  ASSERT_EQ(Read(u"Duration"), S_OK);
+  ASSERT_EQ(Read(WIDE("Duration")), S_OK);
   EXPECT_EQ(value.vt, VT_UI8);
   EXPECT_EQ(value.ullVal, 2000000000u);
-  ASSERT_EQ(Read(u"SegmentTop"), S_OK);
+  ASSERT_EQ(Read(WIDE("SegmentTop")), S_OK);
   EXPECT_EQ(value.ullVal, 4242u);
 }
 
 TEST_F(FilePropertiesTest, AVariantHoldingAnotherTypeIsRefusedAndKept) {
   value.vt = VT_I4;
   value.lVal = 7;
-  EXPECT_EQ(ReadFileProperty(state, nullptr, u"Duration", &value, nullptr), E_FAIL);
+  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
   EXPECT_EQ(value.vt, VT_I4);
   EXPECT_EQ(value.lVal, 7);
 
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocStringLen(u"keep", 4);
-  EXPECT_EQ(ReadFileProperty(state, nullptr, u"Duration", &value, nullptr), E_FAIL);
+  value.bstrVal = SysAllocStringLen(WIDE("keep"), 4);
+  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
   EXPECT_EQ(TextOf(value), "keep");
 
   VariantClear(&value);
   value.vt = VT_UI8;  // a value of the produced type is replaced
   value.ullVal = 5;
-  EXPECT_EQ(ReadFileProperty(state, nullptr, u"Duration", &value, nullptr), S_OK);
+  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), S_OK);
   EXPECT_EQ(value.ullVal, 2000000000u);
 }
 
 TEST_F(FilePropertiesTest, AvoidSeeksHidesSegmentTop) {
   state.avoidSeeks = true;
-  EXPECT_EQ(Read(u"SegmentTop"), E_INVALIDARG);
+  EXPECT_EQ(Read(WIDE("SegmentTop")), E_INVALIDARG);
   EXPECT_EQ(value.vt, VT_EMPTY);
-  EXPECT_EQ(Read(u"Duration"), S_OK);
+  EXPECT_EQ(Read(WIDE("Duration")), S_OK);
 }
 
 TEST_F(FilePropertiesTest, RedirectKeysGiveTheEntryTextsUpToTheirFirstZeroByte) {
-  ASSERT_EQ(Read(u"Redirect.0.Type"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.0.Type")), S_OK);
   EXPECT_EQ(TextOf(value), "url ");
-  ASSERT_EQ(Read(u"Redirect.0.Ref"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.0.Ref")), S_OK);
   EXPECT_EQ(TextOf(value), "http://example.com/movie.mov");
-  ASSERT_EQ(Read(u"Redirect.1.Type"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.1.Type")), S_OK);
   EXPECT_EQ(TextOf(value), "al");
-  ASSERT_EQ(Read(u"Redirect.1.Ref"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.1.Ref")), S_OK);
   EXPECT_EQ(TextOf(value), "first");
-  ASSERT_EQ(Read(u"Redirect.01.Ref"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.01.Ref")), S_OK);
   EXPECT_EQ(TextOf(value), "first");
   // The index wraps as a 32-bit number: 4294967297 is 1.
-  ASSERT_EQ(Read(u"Redirect.4294967297.Type"), S_OK);
+  ASSERT_EQ(Read(WIDE("Redirect.4294967297.Type")), S_OK);
   EXPECT_EQ(TextOf(value), "al");
 }
 
 TEST_F(FilePropertiesTest, UnknownAndMalformedKeysAreInvalidArguments) {
-  const char16_t* const keys[] = {
-      u"Redirect.2.Ref",
-      u"Redirect..Ref",
-      u"Redirect.0Ref",
-      u"Redirect.0.type",
-      u"Redirect.0.",
-      u"Redirect.0",
-      u"Redirect.",
-      u"Redirect.x.Ref",
-      u"Redirect.0.Refs",
-      u"Redirect.-1.Ref",
-      u"Redirect.4294967296.Typ",
-      u"duration",
-      u"Duration ",
-      u"",
-      u"Extensions",
-      u"AvoidSeeks",
-      u"Redirect",
+  const WCHAR* const keys[] = {
+      WIDE("Redirect.2.Ref"),
+      WIDE("Redirect..Ref"),
+      WIDE("Redirect.0Ref"),
+      WIDE("Redirect.0.type"),
+      WIDE("Redirect.0."),
+      WIDE("Redirect.0"),
+      WIDE("Redirect."),
+      WIDE("Redirect.x.Ref"),
+      WIDE("Redirect.0.Refs"),
+      WIDE("Redirect.-1.Ref"),
+      WIDE("Redirect.4294967296.Typ"),
+      WIDE("duration"),
+      WIDE("Duration "),
+      WIDE(""),
+      WIDE("Extensions"),
+      WIDE("AvoidSeeks"),
+      WIDE("Redirect"),
   };
-  for (const char16_t* key : keys) {
-    SCOPED_TRACE(Utf8FromUtf16(key));
+  for (const WCHAR* key : keys) {
+    SCOPED_TRACE(Utf8FromUtf16(AsUtf16(key)));
     EXPECT_EQ(Read(key), E_INVALIDARG);
     EXPECT_EQ(value.vt, VT_EMPTY);
   }
@@ -114,18 +115,18 @@ TEST_F(FilePropertiesTest, UnknownAndMalformedKeysAreInvalidArguments) {
 
 TEST_F(FilePropertiesTest, NullArgumentsAreRefused) {
   EXPECT_EQ(ReadFileProperty(state, nullptr, nullptr, &value, nullptr), E_POINTER);
-  EXPECT_EQ(ReadFileProperty(state, nullptr, u"Duration", nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), nullptr, nullptr), E_POINTER);
   EXPECT_EQ(WriteFileSetting(state, nullptr, &value), E_POINTER);
-  EXPECT_EQ(WriteFileSetting(state, u"AvoidSeeks", nullptr), E_POINTER);
+  EXPECT_EQ(WriteFileSetting(state, WIDE("AvoidSeeks"), nullptr), E_POINTER);
 }
 
 TEST_F(FilePropertiesTest, FileTimeIsTheSourcesAnswer) {
-  EXPECT_EQ(Read(u"FileTime"), E_NOINTERFACE);  // no source
+  EXPECT_EQ(Read(WIDE("FileTime")), E_NOINTERFACE);  // no source
   const ComRef<MemoryByteSource> plain = MemoryByteSource::Create({});
-  EXPECT_EQ(Read(u"FileTime", plain.Get()), E_NOINTERFACE);
+  EXPECT_EQ(Read(WIDE("FileTime"), plain.Get()), E_NOINTERFACE);
   const ComRef<MemoryByteSource> withBag = MemoryByteSource::Create({});
   withBag->EnablePropertyBag(0x01D9000012345678ull);
-  ASSERT_EQ(Read(u"FileTime", withBag.Get()), S_OK);
+  ASSERT_EQ(Read(WIDE("FileTime"), withBag.Get()), S_OK);
   EXPECT_EQ(value.vt, VT_UI8);
   EXPECT_EQ(value.ullVal, 0x01D9000012345678ull);
   EXPECT_EQ(withBag->PropertyReadCount(), 1u);
@@ -133,9 +134,9 @@ TEST_F(FilePropertiesTest, FileTimeIsTheSourcesAnswer) {
 }
 
 TEST_F(FilePropertiesTest, SettingsAreConvertedToBooleansInPlace) {
-  for (const char16_t* name : {u"AvoidSeeks", u"Extensions"}) {
-    SCOPED_TRACE(Utf8FromUtf16(name));
-    bool& setting = std::u16string_view(name) == u"AvoidSeeks" ? state.avoidSeeks : state.extensions;
+  for (const WCHAR* name : {WIDE("AvoidSeeks"), WIDE("Extensions")}) {
+    SCOPED_TRACE(Utf8FromUtf16(AsUtf16(name)));
+    bool& setting = std::u16string_view(AsUtf16(name)) == u"AvoidSeeks" ? state.avoidSeeks : state.extensions;
     EXPECT_FALSE(setting);
     value.vt = VT_I4;
     value.lVal = 1;
@@ -147,7 +148,7 @@ TEST_F(FilePropertiesTest, SettingsAreConvertedToBooleansInPlace) {
     // A value that cannot become a boolean leaves the setting as it was.
     VariantClear(&value);
     value.vt = VT_BSTR;
-    value.bstrVal = SysAllocStringLen(u"not a flag", 10);
+    value.bstrVal = SysAllocStringLen(WIDE("not a flag"), 10);
     EXPECT_LT(WriteFileSetting(state, name, &value), 0);
     EXPECT_TRUE(setting);
 
@@ -159,20 +160,20 @@ TEST_F(FilePropertiesTest, SettingsAreConvertedToBooleansInPlace) {
   }
   value.vt = VT_I4;
   value.lVal = 1;
-  EXPECT_EQ(WriteFileSetting(state, u"Duration", &value), E_INVALIDARG);
-  EXPECT_EQ(WriteFileSetting(state, u"avoidSeeks", &value), E_INVALIDARG);
+  EXPECT_EQ(WriteFileSetting(state, WIDE("Duration"), &value), E_INVALIDARG);
+  EXPECT_EQ(WriteFileSetting(state, WIDE("avoidSeeks"), &value), E_INVALIDARG);
   EXPECT_EQ(value.vt, VT_I4);
 }
 
 using ParserPropertiesTest = ParserTest;
 
 TEST_F(ParserPropertiesTest, TheObjectServesTheFileKeysWithoutBeingOpened) {
-  EXPECT_EQ(ReadUInt64(u"Duration"), 0u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 0u);
   VARIANT value;
-  EXPECT_EQ(ReadProperty(u"FileTime", value), E_NOINTERFACE);
-  EXPECT_EQ(ReadProperty(u"Redirect.0.Type", value), E_INVALIDARG);
+  EXPECT_EQ(ReadProperty(WIDE("FileTime"), value), E_NOINTERFACE);
+  EXPECT_EQ(ReadProperty(WIDE("Redirect.0.Type"), value), E_INVALIDARG);
   EXPECT_EQ(bag->Read(nullptr, &value, nullptr), E_POINTER);
-  EXPECT_EQ(bag->Write(u"AvoidSeeks", nullptr), E_POINTER);
+  EXPECT_EQ(bag->Write(WIDE("AvoidSeeks"), nullptr), E_POINTER);
 }
 
 TEST_F(ParserPropertiesTest, FileTimeIsForwardedToTheOpenedSource) {
@@ -184,8 +185,8 @@ TEST_F(ParserPropertiesTest, FileTimeIsForwardedToTheOpenedSource) {
   source = MemoryByteSource::Create(BuildMovieFile(movie).bytes);
   source->EnablePropertyBag(99);
   ASSERT_EQ(parser->Open(source.Get(), 0, sink.Get(), allocator.Get()), S_OK);
-  EXPECT_EQ(ReadUInt64(u"FileTime"), 99u);
-  EXPECT_EQ(ReadUInt64(u"Duration"), 1000000u);
+  EXPECT_EQ(ReadUInt64(WIDE("FileTime")), 99u);
+  EXPECT_EQ(ReadUInt64(WIDE("Duration")), 1000000u);
 }
 
 TEST_F(ParserPropertiesTest, RedirectsOfAReferenceMovieAreServed) {
@@ -196,13 +197,13 @@ TEST_F(ParserPropertiesTest, RedirectsOfAReferenceMovieAreServed) {
                 Box("rmra", {Box("rmda", {FullBox("rdrf", 0, 0, {Type("url "), U32(6), Text("a.mov"), U8(0)})})})})});
   ASSERT_EQ(Open(file), S_FALSE);
   VARIANT value;
-  ASSERT_EQ(ReadProperty(u"Redirect.0.Type", value), S_OK);
+  ASSERT_EQ(ReadProperty(WIDE("Redirect.0.Type"), value), S_OK);
   EXPECT_EQ(TextOf(value), "url ");
   VariantClear(&value);
-  ASSERT_EQ(ReadProperty(u"Redirect.0.Ref", value), S_OK);
+  ASSERT_EQ(ReadProperty(WIDE("Redirect.0.Ref"), value), S_OK);
   EXPECT_EQ(TextOf(value), "a.mov");
   VariantClear(&value);
-  EXPECT_EQ(ReadProperty(u"Redirect.1.Ref", value), E_INVALIDARG);
+  EXPECT_EQ(ReadProperty(WIDE("Redirect.1.Ref"), value), E_INVALIDARG);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class SeveralEntriesTest : public ParserTest {
     VariantInit(&value);
     value.vt = VT_BOOL;
     value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-    ASSERT_EQ(bag->Write(u"Extensions", &value), S_OK);
+    ASSERT_EQ(bag->Write(WIDE("Extensions"), &value), S_OK);
   }
 
   // Four one-sample chunks naming descriptions 1, 2, 2, 1 (the last chunk

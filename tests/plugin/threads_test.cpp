@@ -14,6 +14,7 @@
 
 #include "host/host_interfaces.h"
 #include "platform/oleauto.h"
+#include "platform/wide_text.h"
 #include "plugin/class_id.h"
 #include "plugin/class_object.h"
 #include "plugin/module.h"
@@ -31,11 +32,11 @@ constexpr uint32_t kVideoTracks = 24;
 constexpr uint32_t kChapters = 20;
 constexpr int kThreads = 8;
 
-const char16_t* const kTrackKeys[] = {
-    u"Type",     u"CodecID",          u"CodecPrivate",      u"FOURCC",          u"Name",
-    u"Language", u"Video.PixelWidth", u"Video.PixelHeight", u"DefaultDuration", u"Audio.Channels"};
-const char16_t* const kChapterKeys[] = {u"Start", u"Display.Count", u"Display.0.Name"};
-const char16_t* const kFileKeys[] = {u"Duration", u"SegmentTop", u"FileTime"};
+const WCHAR* const kTrackKeys[] = {
+    WIDE("Type"),     WIDE("CodecID"),          WIDE("CodecPrivate"),      WIDE("FOURCC"),          WIDE("Name"),
+    WIDE("Language"), WIDE("Video.PixelWidth"), WIDE("Video.PixelHeight"), WIDE("DefaultDuration"), WIDE("Audio.Channels")};
+const WCHAR* const kChapterKeys[] = {WIDE("Start"), WIDE("Display.Count"), WIDE("Display.0.Name")};
+const WCHAR* const kFileKeys[] = {WIDE("Duration"), WIDE("SegmentTop"), WIDE("FileTime")};
 
 // Video tracks told apart by their width (16 + index), a timed-text track
 // whose samples frame reading converts through the parser's byte cursor, and
@@ -77,11 +78,11 @@ ComRef<T> Query(IUnknown* object, REFIID iid) {
 }
 
 // A property as text: "key=value" for numbers, strings and byte arrays alike.
-std::string PropertyText(IPropertyBag* bag, const char16_t* key) {
+std::string PropertyText(IPropertyBag* bag, const WCHAR* key) {
   VARIANT value;
   VariantInit(&value);
   const HRESULT hr = bag->Read(key, &value, nullptr);
-  std::string text = Utf8FromUtf16(key) + "=";
+  std::string text = Utf8FromUtf16(AsUtf16(key)) + "=";
   if (hr != S_OK) {
     text += "failed " + std::to_string(hr);
   } else if (value.vt == VT_UI4) {
@@ -89,7 +90,7 @@ std::string PropertyText(IPropertyBag* bag, const char16_t* key) {
   } else if (value.vt == VT_UI8) {
     text += std::to_string(value.ullVal);
   } else if (value.vt == VT_BSTR) {
-    text += Utf8FromUtf16(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
+    text += Utf8FromUtf16(BstrText(value.bstrVal));
   } else if (value.vt == (VT_ARRAY | VT_UI1)) {
     void* data = nullptr;
     SafeArrayAccessData(value.parray, &data);
@@ -105,10 +106,10 @@ std::string PropertyText(IPropertyBag* bag, const char16_t* key) {
 }
 
 template <size_t N>
-void AppendProperties(IUnknown* item, const char16_t* const (&keys)[N], std::vector<std::string>& out) {
+void AppendProperties(IUnknown* item, const WCHAR* const (&keys)[N], std::vector<std::string>& out) {
   ComRef<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
   ASSERT_TRUE(bag);
-  for (const char16_t* key : keys) out.push_back(PropertyText(bag.Get(), key));
+  for (const WCHAR* key : keys) out.push_back(PropertyText(bag.Get(), key));
 }
 
 // One more reference to `object`, as its IUnknown.
@@ -132,7 +133,7 @@ std::vector<ComRef<IUnknown>> AllItems(IEnumUnknown* items) {
 std::vector<std::string> ReadEverything(IMediaParser* parser) {
   std::vector<std::string> out;
   ComRef<IPropertyBag> fileBag = Query<IPropertyBag>(parser, IID_IPropertyBag);
-  for (const char16_t* key : kFileKeys) out.push_back(PropertyText(fileBag.Get(), key));
+  for (const WCHAR* key : kFileKeys) out.push_back(PropertyText(fileBag.Get(), key));
   ComRef<IEnumUnknown> tracks;
   if (parser->EnumTracks(tracks.Out()) != S_OK) return out;
   for (const ComRef<IUnknown>& track : AllItems(tracks.Get())) AppendProperties(track.Get(), kTrackKeys, out);
@@ -149,7 +150,7 @@ uint32_t PixelWidth(IUnknown* track) {
   ComRef<IPropertyBag> bag = Query<IPropertyBag>(track, IID_IPropertyBag);
   VARIANT value;
   VariantInit(&value);
-  const uint32_t width = bag && bag->Read(u"Video.PixelWidth", &value, nullptr) == S_OK ? value.ulVal : 0;
+  const uint32_t width = bag && bag->Read(WIDE("Video.PixelWidth"), &value, nullptr) == S_OK ? value.ulVal : 0;
   VariantClear(&value);
   return width;
 }

@@ -54,13 +54,18 @@ class ThreadLocale {
 
 TEST(NarrowText, FollowsTheThreadCodePage) {
   const std::u16string wide = u"Caf\u00E9 \u20AC";
-  // UTF-8 by default: font names pass unchanged.
+#if !defined(_WIN32)
+  // The stand-in's thread code page is UTF-8 by default: font names pass
+  // unchanged. (On Windows the default is the system's own code page.)
   ASSERT_EQ(PlatformThreadCodePage(), CP_UTF8);
   EXPECT_EQ(NarrowFromWide(wide), "Caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(WideFromNarrow("Caf\xC3\xA9 \xE2\x82\xAC"), wide);
+#endif
 
-  ThreadLocale french(0x040C);
+  ThreadLocale french(0x040C);  // whose code page is 1252
+#if !defined(_WIN32)
   ASSERT_EQ(PlatformThreadCodePage(), CP_WINDOWS_1252);
+#endif
   EXPECT_EQ(NarrowFromWide(wide), "Caf\xE9 \x80");
   EXPECT_EQ(WideFromNarrow("Caf\xE9 \x80"), wide);
   // What the code page lacks is replaced, as the conversion does it.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/wide_text.h"
+
 namespace mp4test {
 namespace {
 
@@ -78,5 +80,7 @@ std::u16string Utf16FromUtf8(std::string_view text) {
   }
   return out;
 }
+
+std::u16string BstrText(BSTR text) { return std::u16string(AsUtf16(text), SysStringLen(text)); }
 
 }  // namespace mp4test

@@ -1,7 +1,5 @@
 // ostrel-mp4 info end to end: the built host and module on real files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -353,8 +351,7 @@ TEST(ToolInfo, FileTimeIsTheModificationTimeInWindowsUnits) {
   ScratchDir scratch;
   const std::string file = scratch.Path("dated.mp4");
   WriteFileText(file, ReadFileText(ExamplePath("example.mp4")));
-  const struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};  // 2001-09-09 01:46:40 UTC
-  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ASSERT_TRUE(SetModificationTime(file, 1000000000, 123456789));  // 2001-09-09 01:46:40 UTC
   const RunResult run = RunTool({"info", file});
   EXPECT_EQ(run.exitStatus, 0);
   // (seconds since 1601) x 10^7 + nanoseconds / 100

@@ -2,6 +2,7 @@
 // end-to-end tests: arguments in, exit status and both output streams out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ using mp4test::ProgramInstalled;
 std::string ExamplePath(const std::string& name);
 
 std::string ReadFileText(const std::string& path);
+// Sets a file's modification time (seconds and nanoseconds since 1970; Windows
+// keeps it in units of 100 ns).
+bool SetModificationTime(const std::string& path, int64_t seconds, uint32_t nanoseconds);
 void WriteFileText(const std::string& path, const std::string& bytes);
 
 using ScratchDir = mp4test::ScratchFolder;
