@@ -235,6 +235,14 @@ TEST_P(FontTableRules, Apply) {
   EXPECT_EQ(names, c.fontNames);
 }
 
+// Font names are narrowed through the thread's code page: UTF-8 under the
+// stand-in, the system's own (1252 in the test prefix) on Windows.
+#if defined(_WIN32)
+constexpr char kNarrowAcuteName[] = "A\xE9";
+#else
+constexpr char kNarrowAcuteName[] = "A\xC3\xA9";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FontTableRules,
     ::testing::Values(
@@ -266,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         FontTableCase{"Utf16NameWithByteOrderMark",
                       Box("ftab", {U16(1), FontRecordBytes(1, Cat({U8(0xFE), U8(0xFF), U16('A'), U16(0x00E9)}))}),
                       TrackOutcome::Kept,
-                      {"A\xC3\xA9"}}),
+                      {kNarrowAcuteName}}),
     [](const ::testing::TestParamInfo<FontTableCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadStyleRecord, ReadsTheTwelveBytesAndFailsWhenTheyEnd) {

@@ -358,6 +358,8 @@ TEST(ToolInfo, FileTimeIsTheModificationTimeInWindowsUnits) {
   EXPECT_NE(run.out.find("\nfile time: 126444736001234567\n"), std::string::npos) << run.out;
 }
 
+#if !defined(_WIN32)
+// (Windows file names hold none of these characters.)
 TEST(ToolInfo, JsonStringsAreEscapedWhateverTheBytes) {
   ScratchDir scratch;
   // A quote, a backslash, control characters, and a byte that is not UTF-8.
@@ -372,6 +374,8 @@ TEST(ToolInfo, JsonStringsAreEscapedWhateverTheBytes) {
   ASSERT_TRUE(info) << error;
   EXPECT_EQ((*info)["file"].Str(), scratch.Path("we\"ird\\name\ttab\x01\x1f\xEF\xBF\xBD.mp4"));
 }
+
+#endif
 
 }  // namespace
 }  // namespace tooltest

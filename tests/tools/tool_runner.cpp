@@ -10,8 +10,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "platform/wide_text.h"
-#include "tests/support/test_text.h"
+#include "tools/system_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -28,15 +27,10 @@ namespace tooltest {
 #if defined(_WIN32)
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  const std::u16string units = mp4test::Utf16FromUtf8(text);
-  return std::wstring(AsWide(units.c_str()), units.size());
-}
-
 // One argument of a command line, quoted so that the program's
 // CommandLineToArgvW gives it back unchanged.
 std::wstring Quoted(const std::string& argument) {
-  const std::wstring text = Wide(argument);
+  const std::wstring text = WideFromUtf8(argument);
   if (!text.empty() && text.find_first_of(L" \t\"") == std::wstring::npos) return text;
   std::wstring quoted = L"\"";
   size_t backslashes = 0;
@@ -70,8 +64,8 @@ int RunWithStreams(const std::string& program, const std::vector<std::string>& a
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritedFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = InheritedFile(Wide(outPath), GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = InheritedFile(Wide(errPath), GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdOutput = InheritedFile(WideFromUtf8(outPath), GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = InheritedFile(WideFromUtf8(errPath), GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
   int exitStatus = -1;
   if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
@@ -94,7 +88,7 @@ std::string ToolPath() {
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring path(self, length);
   const std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
-  return mp4test::Utf8FromUtf16(AsUtf16(folder.c_str())) + "ostrel-mp4.exe";
+  return Utf8FromWide(folder.c_str(), folder.size()) + "ostrel-mp4.exe";
 }
 #else
 namespace {
@@ -146,7 +140,7 @@ void WriteFileText(const std::string& path, const std::string& bytes) {
 
 #if defined(_WIN32)
 bool SetModificationTime(const std::string& path, int64_t seconds, uint32_t nanoseconds) {
-  const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   constexpr uint64_t kUnitsFrom1601To1970 = 116444736000000000;

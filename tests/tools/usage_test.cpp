@@ -5,6 +5,12 @@
 
 #include "tests/tools/tool_runner.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "tools/system_text.h"
+#endif
+
 namespace tooltest {
 namespace {
 
@@ -30,8 +36,11 @@ TEST(ToolUsage, UsageErrorsExitWithStatusTwoAndOneLine) {
       {{"extract", "a.mp4", "--track", "0"}, "-o OUT is required"},
       {{"register", "extra"}, "unexpected argument extra"},
       {{"unregister", "--json"}, "unknown option --json"},
+#if !defined(_WIN32)
       // Known only when the host applies it, still before any file is read.
+      // (Windows has its own code page and only warns: see below.)
       {{"info", "a.mp4", "--ansi-code-page", "437"}, "unsupported ANSI code page 437"},
+#endif
   };
   for (const Case& c : cases) {
     const RunResult run = RunTool(c.arguments);
@@ -41,6 +50,24 @@ TEST(ToolUsage, UsageErrorsExitWithStatusTwoAndOneLine) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
   }
 }
+
+#if defined(_WIN32)
+// The system's ANSI code page cannot be changed from the host: another one
+// is named in one warning, and the file is read all the same.
+TEST(ToolUsage, AnotherAnsiCodePageIsAWarningOnWindows) {
+  const std::string example = ExamplePath("example.mp4");
+  const std::string other = GetACP() == 1252 ? "65001" : "1252";
+  const RunResult warned = RunTool({"info", example, "--ansi-code-page", other});
+  EXPECT_EQ(warned.exitStatus, 0) << warned.err;
+  EXPECT_EQ(warned.err, "ostrel-mp4: warning: the ANSI code page is the system's own here: " +
+                            std::to_string(GetACP()) + ", not " + other + "\n");
+  const RunResult plain = RunTool({"info", example});
+  EXPECT_EQ(warned.out, plain.out);
+  const RunResult own = RunTool({"info", example, "--ansi-code-page", std::to_string(GetACP())});
+  EXPECT_EQ(own.exitStatus, 0);
+  EXPECT_EQ(own.err, "");
+}
+#endif
 
 TEST(ToolUsage, NoArgumentsShowsTheUsageAsAnError) {
   const RunResult run = RunTool({});
@@ -73,9 +100,15 @@ TEST(ToolUsage, FilesThatCannotBeOpenedGiveOneClearLineAndStatusOne) {
     std::string file;
     std::string reason;
   };
+  // The system's own words for the failure.
   const Case cases[] = {
+#if defined(_WIN32)
+      {scratch.Path("missing.mp4"), SystemErrorText(ERROR_FILE_NOT_FOUND)},
+      {scratch.Path(""), SystemErrorText(ERROR_ACCESS_DENIED)},
+#else
       {scratch.Path("missing.mp4"), "No such file or directory"},
       {scratch.Path(""), "Is a directory"},
+#endif
   };
   for (const Case& c : cases) {
     for (const char* command : {"info", "frames"}) {
