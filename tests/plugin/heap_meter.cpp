@@ -49,6 +49,51 @@ const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc,
 
 }  // namespace
 
+#elif defined(_WIN32)
+
+#include <malloc.h>
+
+// The test program is linked with --wrap for the C allocation functions
+// (tests/CMakeLists.txt): the calls of its own code and of the static runtime
+// come here, and go on to the C runtime's own.
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+void* __real_realloc(void* pointer, size_t size);
+void __real_free(void* pointer);
+}
+
+namespace {
+
+void* Counted(void* pointer) {
+  if (pointer) Grow(_msize(pointer));
+  return pointer;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* __wrap_malloc(size_t size) { return Counted(__real_malloc(size)); }
+void* __wrap_calloc(size_t count, size_t size) { return Counted(__real_calloc(count, size)); }
+
+void __wrap_free(void* pointer) {
+  if (!pointer) return;
+  Shrink(_msize(pointer));
+  __real_free(pointer);
+}
+
+void* __wrap_realloc(void* pointer, size_t size) {
+  const size_t before = pointer ? _msize(pointer) : 0;
+  void* moved = __real_realloc(pointer, size);
+  // A failed growth leaves the block as it was; a size of 0 frees it.
+  if (!moved && size != 0) return nullptr;
+  Shrink(before);
+  return Counted(moved);
+}
+
+}  // extern "C"
+
 #else
 
 #include <malloc.h>
@@ -122,7 +167,7 @@ uint64_t HeapPeakSinceReset() {
 }
 
 bool AddressSpaceCapUsable() {
-#ifdef OSTREL_SANITIZER_RUNTIME
+#if defined(OSTREL_SANITIZER_RUNTIME) || defined(_WIN32)
   return false;
 #else
   return true;

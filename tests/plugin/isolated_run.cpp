@@ -1,11 +1,5 @@
 #include "tests/plugin/isolated_run.h"
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -14,11 +8,107 @@
 
 #include "tests/plugin/heap_meter.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace mp4test {
 namespace {
 
 // Shared with the parent, so that it survives the child.
 std::atomic<uint64_t>* g_progress = nullptr;
+
+const char* SignalName(int signal) {
+#if defined(_WIN32)
+  (void)signal;
+  return "none";  // Windows ends a piece by no signal
+#else
+  return signal ? strsignal(signal) : "none";
+#endif
+}
+
+}  // namespace
+
+void ReportProgress(uint64_t value) {
+  if (g_progress) g_progress->store(value, std::memory_order_relaxed);
+}
+
+std::string IsolatedEnd::Describe() const {
+  char text[160];
+  switch (end) {
+    case End::Returned:
+      std::snprintf(text, sizeof(text), "returned, heap peak %llu bytes", static_cast<unsigned long long>(heapPeak));
+      break;
+    case End::TimedOut:
+      std::snprintf(text, sizeof(text), "timed out at progress %llu (no progress?)",
+                    static_cast<unsigned long long>(progress));
+      break;
+    case End::Crashed:
+      std::snprintf(text, sizeof(text), "crashed at progress %llu: signal %d (%s), exit status %d",
+                    static_cast<unsigned long long>(progress), signal, SignalName(signal), exitStatus);
+      break;
+  }
+  return text;
+}
+
+#if defined(_WIN32)
+// Windows has no fork: the piece runs in a thread of this process (ctest runs
+// every test in a process of its own), with the stack limit as the thread's
+// reserve and no cap on the address space. A crash ends the process; so does
+// the deadline, which a thread cannot be stopped at.
+namespace {
+
+std::atomic<uint64_t> g_windowsProgress{0};
+
+struct Piece {
+  const std::function<void(void*)>* body;
+  void* result;
+  uint64_t heapPeak;
+};
+
+DWORD WINAPI RunPiece(void* argument) {
+  Piece* piece = static_cast<Piece*>(argument);
+  ResetHeapPeak();
+  (*piece->body)(piece->result);
+  piece->heapPeak = HeapPeakSinceReset();
+  return 0;
+}
+
+}  // namespace
+
+IsolatedEnd RunIsolatedBytes(const std::function<void(void*)>& body, void* result, size_t size,
+                             const IsolationLimits& limits) {
+  IsolatedEnd run;
+  g_windowsProgress.store(0, std::memory_order_relaxed);
+  g_progress = &g_windowsProgress;
+  std::vector<char> out(size);
+  Piece piece{&body, out.data(), 0};
+  const SIZE_T stack = limits.stack ? static_cast<SIZE_T>(limits.stack) : SIZE_T{8} << 20;  // Linux's default
+  const HANDLE thread = CreateThread(nullptr, stack, RunPiece, &piece, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread) return run;
+  if (WaitForSingleObject(thread, limits.seconds * 1000) != WAIT_OBJECT_0) {
+    run.end = IsolatedEnd::End::TimedOut;
+    run.progress = g_windowsProgress.load(std::memory_order_relaxed);
+    std::fprintf(stderr, "isolated piece %s\n", run.Describe().c_str());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  }
+  CloseHandle(thread);
+  g_progress = nullptr;
+  std::memcpy(result, out.data(), size);
+  run.progress = g_windowsProgress.load(std::memory_order_relaxed);
+  run.end = IsolatedEnd::End::Returned;
+  run.heapPeak = piece.heapPeak;
+  return run;
+}
+#else
+namespace {
 
 uint64_t MappedBytes() {
   unsigned long pages = 0;
@@ -74,28 +164,6 @@ size_t ReadAll(int fd, void* data, size_t size) {
 
 }  // namespace
 
-void ReportProgress(uint64_t value) {
-  if (g_progress) g_progress->store(value, std::memory_order_relaxed);
-}
-
-std::string IsolatedEnd::Describe() const {
-  char text[160];
-  switch (end) {
-    case End::Returned:
-      std::snprintf(text, sizeof(text), "returned, heap peak %llu bytes", static_cast<unsigned long long>(heapPeak));
-      break;
-    case End::TimedOut:
-      std::snprintf(text, sizeof(text), "timed out at progress %llu (no progress?)",
-                    static_cast<unsigned long long>(progress));
-      break;
-    case End::Crashed:
-      std::snprintf(text, sizeof(text), "crashed at progress %llu: signal %d (%s), exit status %d",
-                    static_cast<unsigned long long>(progress), signal, signal ? strsignal(signal) : "none", exitStatus);
-      break;
-  }
-  return text;
-}
-
 IsolatedEnd RunIsolatedBytes(const std::function<void(void*)>& body, void* result, size_t size,
                              const IsolationLimits& limits) {
   IsolatedEnd run;
@@ -137,5 +205,7 @@ IsolatedEnd RunIsolatedBytes(const std::function<void(void*)>& body, void* resul
   run.heapPeak = peak;
   return run;
 }
+
+#endif
 
 }  // namespace mp4test
