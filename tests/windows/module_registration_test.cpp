@@ -5,51 +5,15 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 #include "host/host_interfaces.h"
 #include "plugin/class_id.h"
+#include "tests/windows/system_registry.h"
 
 namespace {
 
-const wchar_t kClassKey[] = L"CLSID\\" OSTREL_MP4_CLSID_TEXT;
-const wchar_t kServerKey[] = L"CLSID\\" OSTREL_MP4_CLSID_TEXT L"\\InprocServer32";
-const wchar_t kHostKey[] = L"Software\\OstrelVantro\\Input";
-
-struct Signature {
-  const wchar_t* name;
-  const wchar_t* data;
-};
-const Signature kSignatures[] = {
-    {L"mp4.1", L"00000000ffffffff,0000000066747970," OSTREL_MP4_CLSID_TEXT},
-    {L"mp4.2", L"00000000ffffffff,000000006d6f6f76," OSTREL_MP4_CLSID_TEXT},
-    {L"mp4.3", L"00000000ffffffff,000000006d646174," OSTREL_MP4_CLSID_TEXT},
-};
-
-// The module built beside this test program.
-std::wstring ModulePath() {
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, length);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"ostrel_mp4.dll";
-}
-
-// The text of a REG_SZ value (null name: the default value), or nothing.
-std::optional<std::wstring> ReadText(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {
-  wchar_t data[1024];
-  DWORD size = sizeof data;
-  DWORD type = REG_NONE;
-  if (RegGetValueW(root, keyPath, valueName, RRF_RT_REG_SZ, &type, data, &size) != ERROR_SUCCESS) return std::nullopt;
-  return std::wstring(data);
-}
-
-bool KeyExists(HKEY root, const wchar_t* keyPath) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
+using namespace windowstest;
 
 // Runs regsvr32 silently on the module; its exit code, or -1 when it cannot start.
 long RunRegsvr32(const wchar_t* switches) {
@@ -67,11 +31,6 @@ long RunRegsvr32(const wchar_t* switches) {
   return static_cast<long>(code);
 }
 
-void ExpectNoSignatureValues() {
-  for (const Signature& signature : kSignatures)
-    EXPECT_FALSE(ReadText(HKEY_LOCAL_MACHINE, kHostKey, signature.name)) << signature.name;
-}
-
 class ModuleRegistration : public ::testing::Test {
  protected:
   void TearDown() override { RunRegsvr32(L"/u"); }
@@ -79,16 +38,8 @@ class ModuleRegistration : public ::testing::Test {
 
 TEST_F(ModuleRegistration, Regsvr32WritesTheClassAndTheSignaturesAndRemovesThem) {
   ASSERT_EQ(RunRegsvr32(L""), 0);
-  wchar_t fullPath[MAX_PATH];
-  GetFullPathNameW(ModulePath().c_str(), MAX_PATH, fullPath, nullptr);
-  const std::optional<std::wstring> server = ReadText(HKEY_CLASSES_ROOT, kServerKey, nullptr);
-  ASSERT_TRUE(server);
-  EXPECT_EQ(CompareStringOrdinal(server->c_str(), -1, fullPath, -1, TRUE), CSTR_EQUAL);
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, kServerKey, L"ThreadingModel"), std::wstring(L"Both"));
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, kClassKey, nullptr), std::wstring(L"Ostrel MP4 Parser"));
-  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\Programmable").c_str()));
-  for (const Signature& signature : kSignatures)
-    EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kHostKey, signature.name), std::wstring(signature.data)) << signature.name;
+  ExpectClassRegistered();
+  ExpectSignatureValues();
 
   ASSERT_EQ(RunRegsvr32(L"/u"), 0);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey));
@@ -116,7 +67,7 @@ TEST_F(ModuleRegistration, AClientKnowingOnlyTheClassIdGetsTheParser) {
   // The module COM loaded may go once nothing of it is alive.
   const HMODULE loaded = GetModuleHandleW(L"ostrel_mp4.dll");
   ASSERT_NE(loaded, nullptr);
-  const auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(loaded, "DllCanUnloadNow"));
+  const auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(loaded, "DllCanUnloadNow")));
   ASSERT_NE(canUnloadNow, nullptr);
   EXPECT_EQ(canUnloadNow(), S_OK);
   CoFreeUnusedLibrariesEx(0, 0);
@@ -137,7 +88,7 @@ TEST_F(ModuleRegistration, AFailedClassRegistrationLeavesNoSignatureValues) {
   RegCloseKey(volatileClsid);
   const HMODULE module = LoadLibraryW(ModulePath().c_str());
   ASSERT_NE(module, nullptr);
-  const auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllRegisterServer"));
+  const auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
   ASSERT_NE(registerServer, nullptr);
   ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes), ERROR_SUCCESS);
   const HRESULT result = registerServer();
