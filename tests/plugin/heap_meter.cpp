@@ -49,13 +49,16 @@ const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc,
 
 }  // namespace
 
-#elif defined(_WIN32)
+#else
 
 #include <malloc.h>
 
+#include <cerrno>
+
+#if defined(_WIN32)
 // The test program is linked with --wrap for the C allocation functions
 // (tests/CMakeLists.txt): the calls of its own code and of the static runtime
-// come here, and go on to the C runtime's own.
+// come to the __wrap_ functions below, and go on to the C runtime's own.
 extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t count, size_t size);
@@ -64,42 +67,9 @@ void __real_free(void* pointer);
 }
 
 namespace {
-
-void* Counted(void* pointer) {
-  if (pointer) Grow(_msize(pointer));
-  return pointer;
-}
-
+size_t UsableSize(void* pointer) { return _msize(pointer); }
 }  // namespace
-
-extern "C" {
-
-void* __wrap_malloc(size_t size) { return Counted(__real_malloc(size)); }
-void* __wrap_calloc(size_t count, size_t size) { return Counted(__real_calloc(count, size)); }
-
-void __wrap_free(void* pointer) {
-  if (!pointer) return;
-  Shrink(_msize(pointer));
-  __real_free(pointer);
-}
-
-void* __wrap_realloc(void* pointer, size_t size) {
-  const size_t before = pointer ? _msize(pointer) : 0;
-  void* moved = __real_realloc(pointer, size);
-  // A failed growth leaves the block as it was; a size of 0 frees it.
-  if (!moved && size != 0) return nullptr;
-  Shrink(before);
-  return Counted(moved);
-}
-
-}  // extern "C"
-
 #else
-
-#include <malloc.h>
-
-#include <cerrno>
-
 // The C library's own allocator, which the replacements below count and call.
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -110,16 +80,42 @@ void __libc_free(void* pointer);
 }
 
 namespace {
+size_t UsableSize(void* pointer) { return malloc_usable_size(pointer); }
+}  // namespace
+#endif
+
+namespace {
 
 void* Counted(void* pointer) {
-  if (pointer) Grow(malloc_usable_size(pointer));
+  if (pointer) Grow(UsableSize(pointer));
   return pointer;
+}
+
+void Released(void* pointer, void (*release)(void*)) {
+  if (!pointer) return;
+  Shrink(UsableSize(pointer));
+  release(pointer);
+}
+
+void* Reallocated(void* pointer, size_t size, void* (*reallocate)(void*, size_t)) {
+  const size_t before = pointer ? UsableSize(pointer) : 0;
+  void* moved = reallocate(pointer, size);
+  // A failed growth leaves the block as it was; a size of 0 frees it.
+  if (!moved && size != 0) return nullptr;
+  Shrink(before);
+  return Counted(moved);
 }
 
 }  // namespace
 
 extern "C" {
 
+#if defined(_WIN32)
+void* __wrap_malloc(size_t size) { return Counted(__real_malloc(size)); }
+void* __wrap_calloc(size_t count, size_t size) { return Counted(__real_calloc(count, size)); }
+void __wrap_free(void* pointer) { Released(pointer, __real_free); }
+void* __wrap_realloc(void* pointer, size_t size) { return Reallocated(pointer, size, __real_realloc); }
+#else
 void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
 void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
 void* memalign(size_t alignment, size_t size) { return Counted(__libc_memalign(alignment, size)); }
@@ -134,20 +130,9 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
   return 0;
 }
 
-void free(void* pointer) {
-  if (!pointer) return;
-  Shrink(malloc_usable_size(pointer));
-  __libc_free(pointer);
-}
-
-void* realloc(void* pointer, size_t size) {
-  const size_t before = pointer ? malloc_usable_size(pointer) : 0;
-  void* moved = __libc_realloc(pointer, size);
-  // A failed growth leaves the block as it was; a size of 0 frees it.
-  if (!moved && size != 0) return nullptr;
-  Shrink(before);
-  return Counted(moved);
-}
+void free(void* pointer) { Released(pointer, __libc_free); }
+void* realloc(void* pointer, size_t size) { return Reallocated(pointer, size, __libc_realloc); }
+#endif
 
 }  // extern "C"
 
