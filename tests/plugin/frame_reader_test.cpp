@@ -130,10 +130,10 @@ TEST_F(FrameReaderTest, SyncPointIsCalledOnlyForSyncSamples) {
   StartTracks();
   std::vector<uint32_t> calls;
   for (int i = 0; i < 3; ++i) {
-    ComRef<IHostFrame> frame;
+    hostkit::ComPtr<IHostFrame> frame;
     Playback playback = View();
-    ASSERT_EQ(ReadFrame(playback, 0, frame.Out()), S_OK);
-    calls.push_back(RecordingFrame::From(frame.Get())->SyncPointCalls());
+    ASSERT_EQ(ReadFrame(playback, 0, frame.Put()), S_OK);
+    calls.push_back(hostkit::HostFrame::From(frame.Get())->SyncPointCalls());
   }
   EXPECT_THAT(calls, ElementsAre(0u, 1u, 0u));
 }
@@ -320,12 +320,12 @@ TEST_F(FrameReaderTest, TheContextReachesTheAllocator) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(1000, 1, 10, 10, 0));
   StartTracks();
-  ComRef<IHostFrame> frame;
+  hostkit::ComPtr<IHostFrame> frame;
   Playback playback = View();
-  ASSERT_EQ(ReadFrame(playback, 0xC0FFEE, frame.Out()), S_OK);
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->Context(), uintptr_t{0xC0FFEE});
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->HeaderLength(), 64u);
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->Header().headerLength, 64u);
+  ASSERT_EQ(ReadFrame(playback, 0xC0FFEE, frame.Put()), S_OK);
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->Context(), uintptr_t{0xC0FFEE});
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->HeaderLength(), 64u);
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->Header().headerLength, 64u);
 }
 
 }  // namespace

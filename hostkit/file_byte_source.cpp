@@ -1,4 +1,4 @@
-#include "tools/file_byte_source.h"
+#include "hostkit/file_byte_source.h"
 
 #include <cstring>
 #include <limits>
@@ -7,23 +7,25 @@
 #include <new>
 #include <string_view>
 
-#include "platform/com_object.h"
+#include "hostkit/ref_counted.h"
+#include "hostkit/system_file.h"
 #include "platform/wide_text.h"
-#include "tools/system_file.h"
 
+namespace hostkit {
 namespace {
 
-class FileByteSource final : public IByteSource, public IPropertyBag, public ComObjectRoot {
+class FileByteSource final : public IByteSource, public IPropertyBag, public RefCounted {
  public:
   FileByteSource(SystemFile* file, uint64_t fileTime) : file_(file), fileTime_(fileTime) {}
 
-  COM_DELEGATING_UNKNOWN()
-
-  void* FindInterface(REFIID iid) override {
-    if (iid == IID_IByteSource) return static_cast<IByteSource*>(this);
-    if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
-    return nullptr;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    IUnknown* found = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IByteSource) found = static_cast<IByteSource*>(this);
+    if (iid == IID_IPropertyBag) found = static_cast<IPropertyBag*>(this);
+    return AnswerInterface(found, object);
   }
+  ULONG AddRef() override { return AddRefCount(); }
+  ULONG Release() override { return ReleaseCount(); }
 
   HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override {
     if (!length) return E_POINTER;
@@ -104,7 +106,7 @@ ComPtr<IByteSource> OpenFileByteSource(const std::string& path, std::string* err
   uint64_t fileTime = 0;
   SystemFile* file = OpenSystemFile(path, &fileTime, error);
   if (!file) return {};
-  auto* source = new FileByteSource(file, fileTime);
-  source->InnerUnknown()->AddRef();
-  return ComPtr<IByteSource>::Adopt(source);
+  return ComPtr<IByteSource>::Adopt(new FileByteSource(file, fileTime));
 }
+
+}  // namespace hostkit
