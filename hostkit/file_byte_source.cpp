@@ -96,7 +96,9 @@ uint64_t ToFileTime(int64_t seconds, long nanoseconds) {
   constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
   constexpr uint64_t kUnitsPerSecond = 10000000;
   if (seconds < -kSecondsFrom1601To1970) return 0;
-  const uint64_t since1601 = static_cast<uint64_t>(seconds + kSecondsFrom1601To1970);
+  // Added as unsigned: a time near the largest would overflow a signed sum.
+  const uint64_t since1601 = seconds >= 0 ? static_cast<uint64_t>(seconds) + kSecondsFrom1601To1970
+                                          : static_cast<uint64_t>(seconds + kSecondsFrom1601To1970);
   if (since1601 > (std::numeric_limits<uint64_t>::max() - kUnitsPerSecond) / kUnitsPerSecond)
     return std::numeric_limits<uint64_t>::max();
   return since1601 * kUnitsPerSecond + static_cast<uint64_t>(nanoseconds) / 100;

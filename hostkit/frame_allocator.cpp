@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace hostkit {
 
@@ -12,9 +13,8 @@ bool HostFrame::Prepare(FrameAllocator* owner, uintptr_t context, uint32_t size,
     capacity_ = data_ ? needed : 0;
     if (!data_) return false;
   }
-  owner->AddRef();
   owner_ = owner;
-  refs_ = 1;
+  refs_.store(1, std::memory_order_relaxed);
   size_ = size;
   context_ = context;
   getDataResult_ = getDataResult;
@@ -34,13 +34,14 @@ HRESULT HostFrame::QueryInterface(REFIID iid, void** object) {
 }
 
 ULONG HostFrame::Release() {
-  const ULONG left = --refs_;
-  if (left != 0) return left;
-  // The allocator may go with its last reference, and this frame with it.
-  FrameAllocator* owner = owner_;
-  owner_ = nullptr;
-  owner->Recycle(this);
-  owner->Release();
+  // A count of 1 is the caller's own reference: no other thread can change
+  // it meanwhile, and the atomic step (dear on the frame path) is not needed.
+  if (refs_.load(std::memory_order_acquire) != 1) {
+    const ULONG left = --refs_;
+    if (left != 0) return left;
+  }
+  // The allocator may go with this frame's hold, and the frame with it.
+  owner_->Recycle(this);
   return 0;
 }
 
@@ -74,9 +75,18 @@ HRESULT HostFrame::SetTrackIndex(uint32_t index) {
   return S_OK;
 }
 
+ULONG FrameAllocator::Release() { return static_cast<ULONG>(Drop(kReference)); }
+
+uint64_t FrameAllocator::Drop(uint64_t hold) {
+  const uint64_t left = holds_.fetch_sub(hold) - hold;
+  if (left == 0) delete this;
+  return left;
+}
+
 ComPtr<FrameAllocator> FrameAllocator::Create() { return ComPtr<FrameAllocator>::Adopt(new FrameAllocator()); }
 
 FrameAllocator::~FrameAllocator() {
+  delete creatorKept_;
   for (std::atomic<HostFrame*>& slot : kept_) delete slot.load();
 }
 
@@ -90,24 +100,30 @@ HRESULT FrameAllocator::Allocate(uintptr_t context, uint32_t size, IHostFrame** 
   *frame = nullptr;
   if (size > sizeLimit_) return E_OUTOFMEMORY;
   HostFrame* made = nullptr;
+  if (std::this_thread::get_id() == creator_) made = std::exchange(creatorKept_, nullptr);
   for (size_t i = 0; i < kKeptFrames && !made; ++i) made = kept_[i].exchange(nullptr, std::memory_order_acquire);
   if (!made) made = new (std::nothrow) HostFrame();
   if (!made || !made->Prepare(this, context, size, getDataResult_)) {
     delete made;
     return E_OUTOFMEMORY;
   }
-  ++live_;
+  holds_ += kFrameOut;
   *frame = made;
   return S_OK;
 }
 
 void FrameAllocator::Recycle(HostFrame* frame) {
-  --live_;
-  for (std::atomic<HostFrame*>& slot : kept_) {
-    HostFrame* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, frame, std::memory_order_release)) return;
+  bool kept = false;
+  if (std::this_thread::get_id() == creator_ && !creatorKept_) {
+    creatorKept_ = frame;
+    kept = true;
   }
-  delete frame;
+  for (size_t i = 0; i < kKeptFrames && !kept; ++i) {
+    HostFrame* empty = nullptr;
+    kept = kept_[i].compare_exchange_strong(empty, frame, std::memory_order_release);
+  }
+  if (!kept) delete frame;
+  Drop(kFrameOut);
 }
 
 }  // namespace hostkit

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "host/host_interfaces.h"
 #include "hostkit/com_ptr.h"
@@ -81,7 +82,7 @@ class HostFrame final : public IHostFrame {
   }
 
   std::atomic<ULONG> refs_{0};
-  FrameAllocator* owner_ = nullptr;  // holds a reference while the frame is out
+  FrameAllocator* owner_ = nullptr;  // held while the frame is out
   // Left uninitialised: the parser fills what it asked for, and a frame of a
   // large sample should not cost a pass over its memory first. At least one
   // byte, so that GetData never hands out null.
@@ -99,7 +100,7 @@ class HostFrame final : public IHostFrame {
   uint32_t reservedCalls_ = 0;
 };
 
-class FrameAllocator final : public IFrameAllocator, public RefCounted {
+class FrameAllocator final : public IFrameAllocator {
  public:
   static ComPtr<FrameAllocator> Create();
 
@@ -108,31 +109,45 @@ class FrameAllocator final : public IFrameAllocator, public RefCounted {
   void SetSizeLimit(uint32_t bytes) { sizeLimit_ = bytes; }
   // Frames allocated from now on answer GetData with `result` (when a failure).
   void FailGetData(HRESULT result) { getDataResult_ = result; }
-  int LiveFrames() const { return live_; }  // frames handed out and not yet released
+  int LiveFrames() const { return static_cast<int>(holds_.load() >> 32); }  // frames out, not yet released
+  ULONG RefCount() const { return static_cast<ULONG>(holds_.load()); }
 
   // IUnknown
   HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return AddRefCount(); }
-  ULONG Release() override { return ReleaseCount(); }
+  ULONG AddRef() override { return static_cast<ULONG>(++holds_); }
+  ULONG Release() override;
   // IFrameAllocator
   HRESULT Allocate(uintptr_t context, uint32_t size, IHostFrame** frame) override;
 
  private:
   friend class HostFrame;
   FrameAllocator() = default;
-  ~FrameAllocator() override;
+  FrameAllocator(const FrameAllocator&) = delete;
+  FrameAllocator& operator=(const FrameAllocator&) = delete;
+  ~FrameAllocator();
+  // Drops one hold, the allocator with the last; the holds left.
+  uint64_t Drop(uint64_t hold);
   // Takes back a frame whose last reference went.
   void Recycle(HostFrame* frame);
 
   // Frames kept for reuse: enough for a host that holds a few frames per
   // track while it plays, few enough that large frames do not pile up. Slots
-  // rather than a locked list: a frame a second is taken and given back, and
-  // a lock would cost more than the rest of the host's frame path.
+  // rather than a locked list: each frame is taken and given back, and a lock
+  // would cost more than the rest of the host's frame path.
   static constexpr size_t kKeptFrames = 16;
   std::atomic<uint32_t> sizeLimit_{UINT32_MAX};
   std::atomic<HRESULT> getDataResult_{S_OK};
-  std::atomic<int> live_{0};
+  // The references (low half) and the frames out (high half) in one count:
+  // a frame out keeps its allocator, and taking or giving back a frame costs
+  // one atomic step, not two.
+  static constexpr uint64_t kReference = 1;
+  static constexpr uint64_t kFrameOut = uint64_t{1} << 32;
+  std::atomic<uint64_t> holds_{kReference};
   std::array<std::atomic<HostFrame*>, kKeptFrames> kept_{};
+  // One more frame kept for the thread that made the allocator, the host's
+  // own, which takes and gives back most frames: without an atomic step.
+  const std::thread::id creator_ = std::this_thread::get_id();
+  HostFrame* creatorKept_ = nullptr;
 };
 
 }  // namespace hostkit
