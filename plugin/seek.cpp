@@ -1,16 +1,9 @@
 #include "plugin/frame_reader.h"
+#include "plugin/composition_run_walker.h"
+#include "plugin/media_time.h"
+#include "plugin/time_run_walker.h"
 
 namespace {
-
-// The bytes of samples [from, to), by the size rule: beyond the sizes table
-// every sample has the first size.
-uint64_t SampleBytes(const Mp4Track& track, uint32_t from, uint32_t to) {
-  uint64_t total = 0;
-  uint32_t i = from;
-  for (; i < to && i < track.sampleSizes.size(); ++i) total += track.sampleSizes[i];
-  if (i < to) total += static_cast<uint64_t>(to - i) * track.SampleSize(i);
-  return total;
-}
 
 // The first sample whose decode time is at or after the target; false when
 // no run holds one.
@@ -42,27 +35,20 @@ bool FindDecodeTarget(const Mp4Track& track, int64_t target, uint64_t& n) {
 // both runs go on, delta and offset are fixed, so the sample is found by
 // division instead of one by one. False when a table ends first.
 bool FindPresentationTarget(const Mp4Track& track, int64_t target, uint64_t& n) {
-  const std::vector<TimeRun>& times = track.timeToSample;
-  const std::vector<TimeRun>& offsets = track.compositionOffsets;
-  size_t r = 0;
-  size_t o = 0;
-  uint64_t timeLeft = times.empty() ? 0 : times[0].count;
-  uint64_t offsetLeft = offsets.empty() ? 0 : offsets[0].count;
+  TimeRunWalker times;
+  CompositionRunWalker offsets;
   int64_t reached = 0;
-  n = 0;
+  uint32_t sample = 0;
   // Samples beyond the sample count are never delivered: the walk ends there.
-  while (n < track.sampleCount) {
-    while (timeLeft == 0) {
-      if (++r >= times.size()) return false;
-      timeLeft = times[r].count;
-    }
-    while (offsetLeft == 0) {
-      if (++o >= offsets.size()) return false;
-      offsetLeft = offsets[o].count;
-    }
-    const int64_t delta = static_cast<int32_t>(times[r].delta);
-    const int64_t offset = static_cast<int32_t>(offsets[o].delta);
-    const uint64_t stretch = timeLeft < offsetLeft ? timeLeft : offsetLeft;
+  while (sample < track.sampleCount) {
+    times.MoveTo(track.timeToSample, sample);
+    offsets.MoveTo(track.compositionOffsets, sample);
+    if (!times.Holds(track.timeToSample) || !offsets.Holds(track.compositionOffsets)) return false;
+    const int64_t delta = times.Delta(track.timeToSample);
+    const int64_t offset = offsets.Offset(track.compositionOffsets);
+    const uint32_t timeLeft = times.Left(track.timeToSample, sample);
+    const uint32_t offsetLeft = offsets.Left(track.compositionOffsets, sample);
+    const uint32_t stretch = timeLeft < offsetLeft ? timeLeft : offsetLeft;
     // Sample i of the stretch ends beyond the target when
     // target < reached + (i + 1) x delta + offset, that is i x delta > slack.
     const int64_t slack = SaturatingSub(SaturatingSub(SaturatingSub(target, reached), delta), offset);
@@ -74,13 +60,12 @@ bool FindPresentationTarget(const Mp4Track& track, int64_t target, uint64_t& n) 
       if (first < stretch) i = first;
     }
     if (i < stretch) {
-      n += i;
+      n = sample + i;
       return true;
     }
-    n += stretch;
+    if (stretch >= track.sampleCount - sample) return false;
+    sample += stretch;
     reached = SaturatingAdd(reached, static_cast<int64_t>(stretch) * delta);
-    timeLeft -= stretch;
-    offsetLeft -= stretch;
   }
   return false;
 }
@@ -111,36 +96,6 @@ void SeekTrack(const Mp4Track& track, uint64_t time, TrackCursor& cursor) {
 }
 
 }  // namespace
-
-void PlaceCursor(const Mp4Track& track, uint64_t n, TrackCursor& cursor) {
-  cursor.sampleIndex = track.sampleCount;
-  if (n >= track.sampleCount) return;
-  const uint32_t sample = static_cast<uint32_t>(n);
-  cursor.timeRunFirstSample = cursor.timeRunIndex = 0;
-  cursor.offsetRunFirstSample = cursor.offsetRunIndex = 0;
-  cursor.chunkFirstSample = cursor.chunkIndex = 0;
-
-  int64_t decodeTime = 0;
-  PassTimeRuns(track.timeToSample, sample, cursor.timeRunFirstSample, cursor.timeRunIndex, &decodeTime);
-  if (cursor.timeRunIndex >= track.timeToSample.size()) return;
-  const int64_t delta = static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta);
-  cursor.decodeTime = SaturatingAdd(decodeTime, static_cast<int64_t>(sample - cursor.timeRunFirstSample) * delta);
-
-  int64_t offset = 0;
-  if (!track.compositionOffsets.empty()) {
-    PassTimeRuns(track.compositionOffsets, sample, cursor.offsetRunFirstSample, cursor.offsetRunIndex, nullptr);
-    if (cursor.offsetRunIndex >= track.compositionOffsets.size()) return;
-    offset = static_cast<int32_t>(track.compositionOffsets[cursor.offsetRunIndex].delta);
-  }
-
-  PassChunks(track.chunks, sample, cursor.chunkFirstSample, cursor.chunkIndex);
-  if (cursor.chunkIndex >= track.chunks.size()) return;
-
-  cursor.time = MediaToNs(track.editOffset, SaturatingAdd(cursor.decodeTime, offset), track.timescale);
-  cursor.duration = UnitsToNs(delta, track.timescale);
-  cursor.position = track.chunks[cursor.chunkIndex].offset + SampleBytes(track, cursor.chunkFirstSample, sample);
-  cursor.sampleIndex = sample;
-}
 
 void SeekTo(Playback& playback, uint64_t time) {
   if (playback.pending) {

@@ -1,6 +1,7 @@
 // Frame reading over tracks filled in directly: order across tracks, headers,
 // sync marks, the table walk, host failures and the payload rewrite.
 #include "plugin/frame_reader.h"
+#include "plugin/media_time.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
