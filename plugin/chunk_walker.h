@@ -11,7 +11,9 @@
 struct ChunkWalker : TableWalk {
   // Moves on to the chunk that holds sample n (at or after the current
   // chunk's first sample). True when it moved to another chunk.
-  bool MoveTo(const std::vector<ChunkEntry>& chunks, uint32_t n);
+  bool MoveTo(const std::vector<ChunkEntry>& chunks, uint32_t n) {
+    return Pass(chunks, &ChunkEntry::samples, n, [](const ChunkEntry&) {});
+  }
   // False once the chunks have ended before the sample.
   bool Holds(const std::vector<ChunkEntry>& chunks) const { return index < chunks.size(); }
   // The current chunk; only while Holds.

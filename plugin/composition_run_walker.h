@@ -13,7 +13,9 @@
 struct CompositionRunWalker : TableWalk {
   // Moves on to the run that holds sample n (at or after the current run's
   // first sample).
-  void MoveTo(const std::vector<TimeRun>& runs, uint32_t n);
+  void MoveTo(const std::vector<TimeRun>& runs, uint32_t n) {
+    Pass(runs, &TimeRun::count, n, [](const TimeRun&) {});
+  }
   // False once the runs have ended before the sample.
   bool Holds(const std::vector<TimeRun>& runs) const { return runs.empty() || index < runs.size(); }
   // The sample's offset, signed; only while Holds.

@@ -19,8 +19,9 @@ bool TablesHoldSample(const Mp4Track& track, const TrackCursor& cursor) {
          cursor.offsetRun.Holds(track.compositionOffsets);
 }
 
-// Time and duration from the decode time and the runs the cursor stands in.
-void SetTimes(const Mp4Track& track, TrackCursor& cursor) {
+// Time and duration from the decode time and the runs the cursor stands in
+// (inline: the advance does this for every frame).
+inline void SetTimes(const Mp4Track& track, TrackCursor& cursor) {
   const int64_t offset = cursor.offsetRun.Offset(track.compositionOffsets);
   cursor.time = MediaToNs(track.editOffset, SaturatingAdd(cursor.decodeTime, offset), track.timescale);
   cursor.duration = UnitsToNs(cursor.timeRun.Delta(track.timeToSample), track.timescale);
@@ -32,15 +33,16 @@ void PlaceCursor(const Mp4Track& track, uint64_t n, TrackCursor& cursor) {
   cursor.sampleIndex = track.sampleCount;
   if (n >= track.sampleCount) return;
   const uint32_t sample = static_cast<uint32_t>(n);
+  // Every walk starts again from the first entry of its table.
+  cursor.chunk = ChunkWalker{};
   cursor.timeRun = TimeRunWalker{};
   cursor.offsetRun = CompositionRunWalker{};
-  cursor.chunk = ChunkWalker{};
   const int64_t runsBefore = cursor.timeRun.MoveTo(track.timeToSample, sample);
   cursor.offsetRun.MoveTo(track.compositionOffsets, sample);
   cursor.chunk.MoveTo(track.chunks, sample);
   if (!TablesHoldSample(track, cursor)) return;
-  const int64_t intoRun = static_cast<int64_t>(sample - cursor.timeRun.firstSample) * cursor.timeRun.Delta(track.timeToSample);
-  cursor.decodeTime = SaturatingAdd(runsBefore, intoRun);
+  const int64_t intoRun = static_cast<int64_t>(sample - cursor.timeRun.firstSample);
+  cursor.decodeTime = SaturatingAdd(runsBefore, intoRun * cursor.timeRun.Delta(track.timeToSample));
   SetTimes(track, cursor);
   cursor.position = cursor.chunk.Chunk(track.chunks).offset + SampleBytes(track, cursor.chunk.firstSample, sample);
   cursor.sampleIndex = sample;
