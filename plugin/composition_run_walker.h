@@ -22,9 +22,4 @@ struct CompositionRunWalker : TableWalk {
   int64_t Offset(const std::vector<TimeRun>& runs) const {
     return runs.empty() ? 0 : static_cast<int32_t>(runs[index].delta);
   }
-  // The samples from sample n on that share its offset (UINT32_MAX without
-  // runs); only while Holds.
-  uint32_t Left(const std::vector<TimeRun>& runs, uint32_t n) const {
-    return runs.empty() ? UINT32_MAX : TableWalk::Left(runs, &TimeRun::count, n);
-  }
 };

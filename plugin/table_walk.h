@@ -26,9 +26,4 @@ struct TableWalk {
     }
     return index != start;
   }
-  // The samples of the current entry from sample n on; the entry must hold n.
-  template <typename Entry>
-  uint32_t Left(const std::vector<Entry>& table, uint32_t Entry::*samples, uint32_t n) const {
-    return table[index].*samples - (n - firstSample);
-  }
 };

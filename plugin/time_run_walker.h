@@ -24,8 +24,4 @@ struct TimeRunWalker : TableWalk {
   bool Holds(const std::vector<TimeRun>& runs) const { return index < runs.size(); }
   // The current run's delta, signed; only while a run holds the sample.
   int64_t Delta(const std::vector<TimeRun>& runs) const { return static_cast<int32_t>(runs[index].delta); }
-  // The samples of the current run from sample n on; only while it holds n.
-  uint32_t Left(const std::vector<TimeRun>& runs, uint32_t n) const {
-    return TableWalk::Left(runs, &TimeRun::count, n);
-  }
 };

@@ -23,7 +23,6 @@ void ExpectOnSample(const CompositionRunWalker& walker, const std::vector<TimeRu
   EXPECT_EQ(walker.index, held[n].entry);
   EXPECT_EQ(walker.firstSample, held[n].firstSample);
   EXPECT_EQ(walker.Offset(runs), static_cast<int32_t>(runs[held[n].entry].delta));
-  EXPECT_EQ(walker.Left(runs, n), SamplesLeftInEntry(held, n));
 }
 
 TEST(CompositionRunWalkerTest, SteppedOrPlacedOnEverySampleItFollowsTheExpandedRuns) {
@@ -54,7 +53,6 @@ TEST(CompositionRunWalkerTest, WithoutRunsEverySampleHasOffsetZeroAndTheWalkNeve
     walker.MoveTo(none, n);
     EXPECT_TRUE(walker.Holds(none));
     EXPECT_EQ(walker.Offset(none), 0);
-    EXPECT_EQ(walker.Left(none, n), UINT32_MAX);
     EXPECT_EQ(walker.index, 0u);
   }
 }

@@ -27,13 +27,6 @@ std::vector<HeldBy> ExpandTable(const std::vector<Entry>& table, uint32_t Entry:
   return rows;
 }
 
-// How many samples from n on share sample n's entry.
-inline uint32_t SamplesLeftInEntry(const std::vector<HeldBy>& rows, uint32_t n) {
-  uint32_t left = 0;
-  while (n + left < rows.size() && rows[n + left].entry == rows[n].entry) ++left;
-  return left;
-}
-
 // A signed delta or offset as a run stores it.
 constexpr uint32_t Stored(int32_t value) { return static_cast<uint32_t>(value); }
 

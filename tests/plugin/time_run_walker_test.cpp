@@ -45,7 +45,6 @@ void ExpectOnSample(const TimeRunWalker& walker, const std::vector<TimeRun>& run
   EXPECT_EQ(walker.index, expanded.held[n].entry);
   EXPECT_EQ(walker.firstSample, expanded.held[n].firstSample);
   EXPECT_EQ(walker.Delta(runs), expanded.delta[n]);
-  EXPECT_EQ(walker.Left(runs, n), SamplesLeftInEntry(expanded.held, n));
 }
 
 TEST(TimeRunWalkerTest, SteppingSampleBySampleFollowsTheExpandedRuns) {
