@@ -4,6 +4,7 @@
 // the chapter array read in place, with the extensions on and off alike.
 #include <gtest/gtest.h>
 
+#include "hostkit/com_ptr.h"
 #include "platform/oleauto.h"
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
@@ -50,18 +51,18 @@ class ChapterTitlesTest : public ParserTest {
   // "Display.0.Name" of every chapter of the one edition, as UTF-8.
   std::vector<std::string> EnumeratedTitles() {
     std::vector<std::string> titles;
-    ComRef<IEnumUnknown> editions;
-    EXPECT_EQ(parser->EnumEditions(editions.Out()), S_OK);
+    hostkit::ComPtr<IEnumUnknown> editions;
+    EXPECT_EQ(parser->EnumEditions(editions.Put()), S_OK);
     IUnknown* edition = nullptr;
     if (!editions || editions->Next(1, &edition, nullptr) != S_OK) return titles;
-    ComRef<IUnknown> heldEdition = ComRef<IUnknown>::Adopt(edition);
-    ComRef<IEnumUnknown> chapters;
-    EXPECT_EQ(edition->QueryInterface(IID_IEnumUnknown, reinterpret_cast<void**>(chapters.Out())), S_OK);
+    hostkit::ComPtr<IUnknown> heldEdition = hostkit::ComPtr<IUnknown>::Adopt(edition);
+    hostkit::ComPtr<IEnumUnknown> chapters;
+    EXPECT_EQ(edition->QueryInterface(IID_IEnumUnknown, chapters.PutVoid()), S_OK);
     IUnknown* chapter = nullptr;
     while (chapters && chapters->Next(1, &chapter, nullptr) == S_OK) {
-      ComRef<IUnknown> heldChapter = ComRef<IUnknown>::Adopt(chapter);
-      ComRef<IPropertyBag> properties;
-      EXPECT_EQ(chapter->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(properties.Out())), S_OK);
+      hostkit::ComPtr<IUnknown> heldChapter = hostkit::ComPtr<IUnknown>::Adopt(chapter);
+      hostkit::ComPtr<IPropertyBag> properties;
+      EXPECT_EQ(chapter->QueryInterface(IID_IPropertyBag, properties.PutVoid()), S_OK);
       VARIANT value;
       VariantInit(&value);
       EXPECT_EQ(properties->Read(WIDE("Display.0.Name"), &value, nullptr), S_OK);
@@ -74,8 +75,8 @@ class ChapterTitlesTest : public ParserTest {
   // The title bytes of the chapter array read in place (UTF-8).
   std::vector<std::string> ArrayTitles() {
     std::vector<std::string> titles;
-    ComRef<IChapterList> list;
-    EXPECT_EQ(parser->QueryInterface(IID_IChapterList, reinterpret_cast<void**>(list.Out())), S_OK);
+    hostkit::ComPtr<IChapterList> list;
+    EXPECT_EQ(parser->QueryInterface(IID_IChapterList, list.PutVoid()), S_OK);
     const HostChapterArray* chapters = nullptr;
     if (!list || list->GetChapterList(&chapters) != S_OK || !chapters) return titles;
     for (uint64_t i = 0; i < chapters->count; ++i) {

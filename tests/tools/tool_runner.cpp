@@ -10,7 +10,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "tools/system_text.h"
+#include "hostkit/system_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,6 +25,9 @@ extern char** environ;
 namespace tooltest {
 
 #if defined(_WIN32)
+using hostkit::Utf8FromWide;
+using hostkit::WideFromUtf8;
+
 namespace {
 
 // One argument of a command line, quoted so that the program's

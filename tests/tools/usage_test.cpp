@@ -8,11 +8,15 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "tools/system_text.h"
+#include "hostkit/system_text.h"
 #endif
 
 namespace tooltest {
 namespace {
+
+#if defined(_WIN32)
+using hostkit::SystemErrorText;
+#endif
 
 size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 

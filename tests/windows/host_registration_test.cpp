@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "hostkit/system_text.h"
 #include "tests/tools/tool_runner.h"
 #include "tests/windows/system_registry.h"
-#include "tools/system_text.h"
 
 namespace {
 
 using namespace windowstest;
+using hostkit::Utf8FromWide;
 
 std::string Utf8(const std::wstring& text) { return Utf8FromWide(text.c_str(), text.size()); }
 

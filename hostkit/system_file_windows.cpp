@@ -1,7 +1,11 @@
 #include <windows.h>
 
-#include "tools/system_file.h"
-#include "tools/system_text.h"
+#include <limits>
+
+#include "hostkit/system_file.h"
+#include "hostkit/system_text.h"
+
+namespace hostkit {
 
 struct SystemFile {
   HANDLE handle;
@@ -24,6 +28,9 @@ SystemFile* OpenSystemFile(const std::string& path, uint64_t* fileTime, std::str
 }
 
 int64_t ReadSystemFile(SystemFile* file, uint64_t position, char* buffer, uint32_t wanted) {
+  // The system takes the offset as signed: anything beyond is past every file's end.
+  constexpr uint64_t kLastPosition = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (position > kLastPosition) return 0;
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(position);
   at.OffsetHigh = static_cast<DWORD>(position >> 32);
@@ -36,3 +43,5 @@ void CloseSystemFile(SystemFile* file) {
   CloseHandle(file->handle);
   delete file;
 }
+
+}  // namespace hostkit
