@@ -5,14 +5,6 @@
 
 #include "host/host_interfaces.h"
 
-namespace {
-
-// Positions come from file data; a sum past the top of the range stays at the
-// top, where every read reports end of data, rather than wrapping to the start.
-uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-
-}  // namespace
-
 bool ByteCursor::AttachSource(IByteSource* source) {
   windowStart_ = 0;
   index_ = 0;

@@ -10,6 +10,10 @@
 
 struct IByteSource;
 
+// Positions come from file data; a sum past the top of the range stays at the
+// top, where every read reports end of data, rather than wrapping to the start.
+inline uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 class ByteCursor {
  public:
   static constexpr uint32_t kWindowSize = 2048;

@@ -64,12 +64,12 @@ bool ParseChapterList(ParserState& parser) {
 
 }  // namespace
 
-bool ParseUserData(ParserState& parser, uint64_t payloadSize) {
-  BoxWalk walk(parser.cursor, payloadSize);
+bool ParseUserData(ParserState& parser, const BoxSpan& payload) {
+  BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
     if (child.type == FourCC("chpl") && !ParseChapterList(parser)) return false;
-    if (parser.extensions) ReadTitleItem(parser, child);
+    if (parser.extensions) ReadTitleItem(parser, child.type, walk.Child());
   }
   return true;
 }

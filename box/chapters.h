@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 #include "platform/win_types.h"
 
@@ -11,8 +12,8 @@
 // count; a file's chapters beyond this many are skipped, with a message.
 constexpr uint64_t kMaxChapters = 10000;
 
-// Walks one "udta" payload at the cursor. False fails the movie parse.
-bool ParseUserData(ParserState& parser, uint64_t payloadSize);
+// Walks one "udta" payload. False fails the movie parse.
+bool ParseUserData(ParserState& parser, const BoxSpan& payload);
 
 // IPropertyBag::Read of a chapter object: "Start", "Display.Count", "Display.0.Name".
 HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value);

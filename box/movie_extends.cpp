@@ -29,13 +29,13 @@ bool CompleteHeldTracks(ParserState& state, size_t first) {
   return true;
 }
 
-void ReadMovieExtends(ParserState& parser, uint64_t payloadSize) {
+void ReadMovieExtends(ParserState& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
-  BoxWalk walk(cursor, payloadSize);
+  BoxWalk walk(cursor, payload);
   BoxHeader child;
-  while (walk.Next(child)) {
+  while (walk.NextOfType(FourCC("trex"), child)) {
     // The full-box header and five fields.
-    if (child.type != FourCC("trex") || child.payloadSize < 24) continue;
+    if (child.payloadSize < 24) continue;
     uint8_t version = 0;
     uint32_t flags = 0;
     TrackExtends extends;

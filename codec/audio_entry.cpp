@@ -50,7 +50,7 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
 
 // The AC-3 specific box, in the entry or (as ffmpeg's QuickTime writer puts
 // it) in its "wave" child: fscod gives the rate, acmod and lfeon the channels.
-TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
   static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   static const double kRateByCode[3] = {48000, 44100, 32000};
   uint64_t payloadSize = 0;
@@ -71,9 +71,9 @@ TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const Sa
   return TrackOutcome::Kept;
 }
 
-TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
-  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
   const uint8_t objectType = info.objectTypeIndication;
   if (objectType == 0x40 || objectType == 0x41) {
     // The channelConfiguration of a plain AudioSpecificConfig (2 bytes, or 5
@@ -107,7 +107,7 @@ TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, c
 }
 
 // QDM2 decoders want the whole sample description, header included.
-TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
   parser.cursor.Seek(entry.start);
   return CopyEntryPayload(parser.cursor, entry, entry.end - entry.start, track.codecPrivate);
 }
@@ -126,7 +126,7 @@ void SetSampleRate(Mp4Track& track, double rate) {
 }
 
 TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry) {
+                             const BoxSpan& entry) {
   SoundDescription description;
   const bool isoLayout = parser.extensions && HasIsoSoundLayout(track.codecTag);
   if (!ReadSoundDescription(parser.cursor, track, scratch, isoLayout, description)) return TrackOutcome::Fatal;

@@ -90,7 +90,7 @@ bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& des
   if (!cursor.ReadBE16(textLength) || textLength == 0 || textLength > size - 2) return false;
   SharedBytesRef textBytes = NewSharedBytes(textLength);
   if (!cursor.ReadBytes(textBytes.MutableData(), static_cast<int32_t>(textLength))) return false;
-  const uint64_t modifierEnd = cursor.Position() + (size - 2 - textLength);
+  const BoxSpan modifiers = BoxSpan::Of(cursor.Position(), size - 2 - textLength);
 
   TimedTextEvent event;
   event.displayFlags = description.displayFlags;
@@ -104,7 +104,7 @@ bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& des
   event.blinkTransitionsLeft = kMaxBlinkTransitions;
 
   std::u16string head = DefaultTags(description, event);
-  if (!ApplyModifierBoxes(parser, event, modifierEnd)) return false;
+  if (!ApplyModifierBoxes(parser, event, modifiers)) return false;
   if (event.displayFlags & kContinuousKaraokeFlag) AddContinuousKaraoke(event, head);
   AppendCells(head, event.cells, (event.displayFlags & kVerticalTextFlag) != 0);
 

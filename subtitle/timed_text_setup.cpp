@@ -61,7 +61,7 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
-  const uint64_t entryEnd = cursor.Position() + header.payloadSize;
+  const BoxSpan payload = PayloadSpan(cursor, header);
   // With the extensions, QuickTime's "text" entry too: ffmpeg writes it in
   // the tx3g layout, older QuickTime files in its own.
   const bool textEntry = parser.extensions && header.type == kText;
@@ -71,7 +71,7 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
   if (!cursor.ReadBE16(dataReferenceIndex)) return EntryResult::Fatal;
   if (CheckDataReference(parser, scratch, dataReferenceIndex) != TrackOutcome::Kept) return EntryResult::Dropped;
   if (textEntry) {
-    switch (FindTextEntryLayout(cursor, entryEnd)) {
+    switch (FindTextEntryLayout(cursor, payload)) {
       case TextEntryLayout::Tx3g:
         break;
       case TextEntryLayout::QuickTime:

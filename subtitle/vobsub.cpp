@@ -51,10 +51,10 @@ void AppendPaletteColour(std::string& text, const uint8_t* entry) {
 
 }  // namespace
 
-TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, uint64_t entryEnd) {
+TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
   if (track.codecTag != kMp4s) return TrackOutcome::Dropped;
   EsInfo info;
-  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entryEnd)) return TrackOutcome::Dropped;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
   track.codecTag = SubtitleKind(info.objectTypeIndication);
   if (track.codecTag == 0) return TrackOutcome::Dropped;
   if (track.codecTag == kVobs && track.codecPrivate.Length() < kPaletteBytes) return TrackOutcome::Dropped;
