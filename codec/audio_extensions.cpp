@@ -129,21 +129,6 @@ TrackOutcome ReadAlacConfiguration(ParserState& parser, Mp4Track& track, const B
 
 }  // namespace
 
-uint32_t ExtensionObjectTypeTag(uint8_t objectType) {
-  switch (objectType) {
-    case 0x69:  // MPEG-2 audio, used for MP3 below 32 kHz
-      return FourCC("mp3a");
-    case 0xA5:
-      return FourCC("ac3 ");
-    case 0xA6:
-      return FourCC("ec-3");
-    case 0xA9:
-      return FourCC("dts ");
-    default:
-      return 0;
-  }
-}
-
 TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                                       const BoxSpan& entry, const SoundDescription& description) {
   switch (track.codecTag) {

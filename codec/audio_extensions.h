@@ -16,10 +16,6 @@ struct SoundDescription {
 // and, exactly, as sampleRateHz.
 void SetSampleRate(Mp4Track& track, double rate);
 
-// The codec tag of an "mp4a" objectTypeIndication that only the extensions
-// accept; 0 for any other.
-uint32_t ExtensionObjectTypeTag(uint8_t objectType);
-
 // An entry type the base parser drops; the cursor stands at its child boxes.
 TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
                                       const BoxSpan& entry, const SoundDescription& description);

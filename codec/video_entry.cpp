@@ -23,17 +23,10 @@ TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const Bo
 TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
-  const uint8_t objectType = info.objectTypeIndication;
-  if (objectType == 0x20) return TrackOutcome::Kept;  // MPEG-4 Visual
-  if (objectType >= 0x60 && objectType <= 0x65) {     // the MPEG-2 video profiles
-    track.codecTag = FourCC("mp2v");
-    return TrackOutcome::Kept;
-  }
-  if (objectType == 0x6A) {  // MPEG-1 video
-    track.codecTag = FourCC("mp1v");
-    return TrackOutcome::Kept;
-  }
-  return TrackOutcome::Dropped;
+  const ObjectTypeRow* row = FindObjectType(FourCC("mp4v"), info.objectTypeIndication, false);
+  if (!row) return TrackOutcome::Dropped;
+  track.codecTag = row->codecTag;
+  return TrackOutcome::Kept;
 }
 
 // Codecs known only by their FOURCC carry the payload of the first box after
