@@ -37,20 +37,18 @@ bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header) || header.type != kFtab || header.payloadSize < 2) return false;
+  const BoxSpan table = PayloadSpan(cursor, header);
   uint32_t fontCount = 0;
   if (!cursor.ReadBE16(fontCount)) return false;
-  uint64_t remaining = header.payloadSize - 2;
   for (uint32_t i = 0; i < fontCount; ++i) {
-    if (remaining < 3) return false;
+    if (table.BytesLeft(cursor) < 3) return false;
     uint32_t fontId = 0;
     if (!cursor.ReadBE16(fontId)) return false;
     const int32_t nameLength = cursor.ReadU8();
     if (nameLength < 0) return false;
-    remaining -= 3;
-    if (static_cast<uint64_t>(nameLength) > remaining) return false;
+    if (static_cast<uint64_t>(nameLength) > table.BytesLeft(cursor)) return false;
     SharedBytesRef nameBytes = NewSharedBytes(static_cast<uint32_t>(nameLength));
     if (!cursor.ReadBytes(nameBytes.MutableData(), nameLength)) return false;
-    remaining -= static_cast<uint64_t>(nameLength);
     std::string name = NarrowFromWide(MapFontName(DecodeSampleText(std::move(nameBytes))));
     if (!name.empty()) description.fonts.push_back(FontRecord{fontId, std::move(name)});
   }
