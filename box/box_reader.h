@@ -55,9 +55,10 @@ bool ReadBoxRecord(ByteCursor& cursor, BoxRecord& record);
 bool ReadRgba(ByteCursor& cursor, uint32_t& rgba);
 
 // The box walk: iterates the children of a container whose payload is
-// `span`, from its start. Each call to Next first seeks to the end of the
-// child before (so a handler may stop early or read past it), then reads the
-// next child header and leaves the cursor at its payload. An undersized
+// `span`, from its start wherever the cursor stands. Each call to Next first
+// seeks to the end of the child before (the first, to the span's start), so
+// a handler may stop early or read past it, then reads the next child header
+// and leaves the cursor at its payload. An undersized
 // child, or one whose header cannot be read, ends the walk; once Next has
 // returned false it keeps doing so.
 //
@@ -75,7 +76,6 @@ class BoxWalk {
   // The payload of the child Next read last, as its header gives it: it may
   // reach past the container's end.
   const BoxSpan& Child() const { return child_; }
-  const BoxSpan& Span() const { return span_; }
 
  private:
   ByteCursor& cursor_;
