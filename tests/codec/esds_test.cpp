@@ -9,14 +9,14 @@ namespace {
 
 // Reads `file` from its first byte with ReadEsds.
 struct EsdsReader {
-  explicit EsdsReader(const Bytes& file) : source(MemoryByteSource::Create(file)) {
+  explicit EsdsReader(const Bytes& file) : source(RecordingByteSource::Create(file)) {
     cursor.AttachSource(source.Get());
   }
   // Within an entry that reaches as far as its boxes claim, or that ends at `entryEnd`.
   bool Read() { return ReadEsds(cursor, info, dsi, BoxSpan{0, UINT64_MAX}); }
   bool ReadWithin(uint64_t entryEnd) { return ReadEsds(cursor, info, dsi, BoxSpan{0, entryEnd}); }
 
-  ComRef<MemoryByteSource> source;
+  hostkit::ComPtr<RecordingByteSource> source;
   ByteCursor cursor;
   EsInfo info;
   SharedBytesRef dsi;
