@@ -12,19 +12,12 @@
 
 namespace {
 
-const std::string& FontName(const TimedTextDescription& description) {
-  static const std::string kFallback = "Arial";
-  for (const FontRecord& font : description.fonts)
-    if (font.fontId == description.defaultStyle.fontId) return font.name;
-  return kFallback;
-}
-
 // The tag block that sets the description's defaults.
 std::u16string DefaultTags(const TimedTextDescription& description, const TimedTextEvent& event) {
   const StyleRecord& style = description.defaultStyle;
   std::u16string head =
       FormatTag("{\\an%d}", AlignmentNumber(description.horizontalJustification, description.verticalJustification));
-  head += FormatTag("{\\fn%s}", FontName(description).c_str());
+  head += FormatTag("{\\fn%s}", description.fontName.c_str());
   head += event.defaultColourTag;
   head += ColourTag(2, style.textColor);
   head += event.defaultSizeTag;

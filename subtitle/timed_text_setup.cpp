@@ -32,7 +32,7 @@ bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
 }
 
 // The font table follows the default style directly; its records must fit in
-// its payload. False drops the track.
+// its payload. Gives the description its font name. False drops the track.
 bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
@@ -51,6 +51,11 @@ bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
     if (!cursor.ReadBytes(nameBytes.MutableData(), nameLength)) return false;
     std::string name = NarrowFromWide(MapFontName(DecodeSampleText(std::move(nameBytes))));
     if (!name.empty()) description.fonts.push_back(FontRecord{fontId, std::move(name)});
+  }
+  for (const FontRecord& font : description.fonts) {
+    if (font.fontId != description.defaultStyle.fontId) continue;
+    description.fontName = font.name;
+    break;
   }
   return true;
 }
