@@ -1,0 +1,49 @@
+#include "box/chapter_track.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "box/box_reader.h"
+
+namespace {
+
+bool IsTextTrack(const Mp4Track& track) {
+  // "sbtl" handlers read as "text" with the extensions on.
+  return track.handlerType == FourCC("text") &&
+         (track.codecTag == FourCC("text") || track.codecTag == FourCC("tx3g"));
+}
+
+}  // namespace
+
+void ReadTrackReferences(ParserState& parser, uint64_t payloadSize) {
+  ByteCursor& cursor = parser.cursor;
+  BoxWalk walk(cursor, payloadSize);
+  BoxHeader reference;
+  while (walk.Next(reference)) {
+    if (reference.type != FourCC("chap")) continue;
+    // Each id is read from the file, so the list grows only with its bytes.
+    for (uint64_t i = 0; i < reference.payloadSize / 4; ++i) {
+      uint32_t id = 0;
+      if (!cursor.ReadBE32(id)) return;
+      parser.chapterTracks.namedIds.push_back(id);
+    }
+  }
+}
+
+void TakeChapterTracks(ParserState& parser, uint64_t first) {
+  ChapterTracks& chapterTracks = parser.chapterTracks;
+  std::vector<uint32_t> ids = std::move(chapterTracks.namedIds);
+  chapterTracks.namedIds.clear();
+  if (ids.empty()) return;
+  // Sorted once, so that looking up every track costs O(log ids).
+  std::sort(ids.begin(), ids.end());
+  TrackList& tracks = parser.tracks;
+  std::vector<bool> named(tracks.Count());
+  bool any = false;
+  for (uint64_t i = first; i < tracks.Count(); ++i) {
+    if (!IsTextTrack(tracks[i]) || !std::binary_search(ids.begin(), ids.end(), tracks[i].trackId)) continue;
+    if (!any && parser.chapters.Empty() && !chapterTracks.taken) chapterTracks.taken = std::move(tracks[i]);
+    named[i] = any = true;
+  }
+  if (any) tracks.RemoveWhere([&](uint64_t index) { return named[index]; });
+}
