@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/plugin/parser_fixture.h"
+#include "tests/plugin/read_sequence.h"
 #include "tests/plugin/tiny_movies.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/system_code_page.h"
@@ -74,19 +75,6 @@ MovieSpec ChapterMovie(TrackSpec text) {
   movie.tracks = {VideoTrack(), std::move(text)};
   movie.tracks[0].moreTrack = ChapterReference({2});
   return movie;
-}
-
-// The first read that delivers a byte an earlier read delivered, or -1.
-int FirstReread(const std::vector<ReadCall>& calls) {
-  std::vector<ReadCall> reads;
-  for (const ReadCall& call : calls)
-    if (!call.skipHint) reads.push_back(call);
-  for (size_t i = 1; i < reads.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (reads[i].position < reads[j].position + reads[j].delivered &&
-          reads[j].position < reads[i].position + reads[i].delivered)
-        return static_cast<int>(i);
-  return -1;
 }
 
 class ChapterTrackTest : public ParserTest {
@@ -260,8 +248,7 @@ TEST_F(ChapterTrackTest, WithoutSeeksOnlyTitlesTheWindowHoldsAreRead) {
   EXPECT_THAT(ChaptersRead(), IsEmpty());
   EXPECT_THAT(CodecTags(), ElementsAre(FourCC("avc1")));
   EXPECT_THAT(Messages(), ElementsAre(kNotRead));
-  for (const ReadCall& call : source->Calls())
-    if (!call.skipHint) EXPECT_EQ(call.requested, ByteCursor::kWindowSize);
+  for (const Read& read : DataReads(*source.Get())) EXPECT_EQ(read.requested, ByteCursor::kWindowSize);
 }
 
 // Titles right after the movie come with the window the scan reads next;
@@ -290,17 +277,14 @@ TEST_F(ChapterTrackTest, TitlesCostNoReadTwice) {
     // titles are in no window the movie walk loaded.
     movie.moreMovie = Box("free", Zeros(3000));
     ASSERT_EQ(OpenMovie(movie, false), S_OK);
-    const std::vector<ReadCall> scanOnly = source->Calls();
+    const std::vector<Read> scanOnly = DataReads(*source.Get());
     ASSERT_EQ(OpenMovie(movie), S_OK);
     EXPECT_EQ(ChaptersRead(), kThreeChapters);
-    EXPECT_EQ(FirstReread(source->Calls()), -1);
+    const std::vector<Read> reads = DataReads(*source.Get());
+    EXPECT_EQ(FirstReread(reads), -1) << ::testing::PrintToString(reads);
     // Right after the movie: the reads are the scan's own, as without the extensions.
     if (c.chaptersFirst) {
-      ASSERT_EQ(source->Calls().size(), scanOnly.size());
-      for (size_t i = 0; i < scanOnly.size(); ++i) {
-        EXPECT_EQ(source->Calls()[i].position, scanOnly[i].position);
-        EXPECT_EQ(source->Calls()[i].requested, scanOnly[i].requested);
-      }
+      EXPECT_EQ(reads, scanOnly);
     }
   }
 }
@@ -362,10 +346,7 @@ TEST_F(ChapterTrackTest, AChapterTrackGivesAtMostTenThousandChapters) {
     ASSERT_EQ(OpenMovie(ChapterMovie(TextTrack(std::vector<Bytes>(count, U16(0)), "text", 1))), S_OK);
     ASSERT_EQ(ChaptersRead().size(), 10000u);
     EXPECT_EQ(ChaptersRead().back().first, 9999u * 10000u);
-    if (count == 10000u)
-      EXPECT_THAT(Messages(), IsEmpty());
-    else
-      EXPECT_THAT(Messages(), ElementsAre(kCut));
+    EXPECT_EQ(Messages(), count == 10000u ? std::vector<std::string>{} : std::vector<std::string>{kCut});
   }
 }
 

@@ -25,12 +25,7 @@ Chapters ChaptersOf(const Json& info) {
 
 // What ffprobe reads as the file's chapters, starts in nanoseconds.
 Chapters ProbedChapters(const std::string& file) {
-  const RunResult run = RunProgram("ffprobe", {"-v", "error", "-show_entries", "chapter=start,time_base:chapter_tags=title",
-                                               "-of", "json", file});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  std::string error;
-  const std::optional<Json> probe = Json::Parse(run.out, &error);
-  EXPECT_TRUE(probe) << error;
+  const std::optional<Json> probe = ProbeJson(file, {"-show_entries", "chapter=start,time_base:chapter_tags=title"});
   Chapters chapters;
   if (!probe) return chapters;
   const Json& list = (*probe)["chapters"];
@@ -137,7 +132,9 @@ TEST(ToolChapterTrack, Utf16TitlesReadAlikeThroughEveryPath) {
 
   EXPECT_EQ(ChaptersOf(InfoJson(file)), (Chapters{{0, "Café"}, {100000000, "日本"}}));
   ExpectChapterArrayAgrees(file, 2);
-  if (ProgramInstalled("ffprobe")) EXPECT_EQ(ProbedChapters(file), (Chapters{{0, "Café"}, {100000000, "日本"}}));
+  if (ProgramInstalled("ffprobe")) {
+    EXPECT_EQ(ProbedChapters(file), (Chapters{{0, "Café"}, {100000000, "日本"}}));
+  }
 }
 
 // GarageBand's enhanced podcast has chapters only in chapter tracks: the
