@@ -37,13 +37,19 @@ void TakeChapterTracks(ParserState& parser, uint64_t first) {
   if (ids.empty()) return;
   // Sorted once, so that looking up every track costs O(log ids).
   std::sort(ids.begin(), ids.end());
+  // Only this walk's tracks are looked at, so that a file of many movie
+  // boxes costs time linear in its tracks.
   TrackList& tracks = parser.tracks;
-  std::vector<bool> named(tracks.Count());
+  if (first >= tracks.Count()) return;
+  std::vector<bool> named(tracks.Count() - first);
   bool any = false;
   for (uint64_t i = first; i < tracks.Count(); ++i) {
     if (!IsTextTrack(tracks[i]) || !std::binary_search(ids.begin(), ids.end(), tracks[i].trackId)) continue;
-    if (!any && parser.chapters.Empty() && !chapterTracks.taken) chapterTracks.taken = std::move(tracks[i]);
-    named[i] = any = true;
+    if (!any && parser.chapters.Empty() && !chapterTracks.taken) {
+      chapterTracks.waiting = std::move(tracks[i]);
+      chapterTracks.taken = true;
+    }
+    named[i - first] = any = true;
   }
-  if (any) tracks.RemoveWhere([&](uint64_t index) { return named[index]; });
+  if (any) tracks.RemoveWhere([&](uint64_t index) { return named[index - first]; }, first);
 }

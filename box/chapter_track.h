@@ -15,5 +15,5 @@ void ReadTrackReferences(ParserState& parser, uint64_t payloadSize);
 // At the end of a movie walk, once its tracks are completed: takes the
 // completed text tracks from index `first` on that the noted ids name out of
 // the track list, in one pass, and keeps the first of them for its titles
-// when the movie has no chapters and no chapter track is waiting already.
+// when the movie has no chapters and no chapter track has been taken before.
 void TakeChapterTracks(ParserState& parser, uint64_t first);

@@ -61,11 +61,13 @@ struct TimedTextProgress {
 
 // QuickTime chapter tracks, with the extensions on: the track ids that the
 // "tref"/"chap" boxes walked so far name, until the tracks are looked up at
-// the end of the movie walk, and the chapter track then taken out of the
-// track list whose titles are still to be read.
+// the end of the movie walk; the chapter track then taken out of the track
+// list whose titles are still to be read; and whether one has been taken,
+// since one Open reads the titles of one chapter track at most.
 struct ChapterTracks {
   std::vector<uint32_t> namedIds;
-  std::optional<Mp4Track> taken;
+  std::optional<Mp4Track> waiting;
+  bool taken = false;
 };
 
 struct ParserState {

@@ -88,8 +88,8 @@ bool AppendSampleChapters(ParserState& state, const Mp4Track& track) {
 }  // namespace
 
 void ReadChapterTrackTitles(ParserState& state) {
-  std::optional<Mp4Track> track = std::move(state.chapterTracks.taken);
-  state.chapterTracks.taken.reset();
+  std::optional<Mp4Track> track = std::move(state.chapterTracks.waiting);
+  state.chapterTracks.waiting.reset();
   if (!track) return;
   const uint64_t before = state.chapters.Count();
   if (AppendSampleChapters(state, *track)) return;

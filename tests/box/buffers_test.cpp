@@ -271,6 +271,26 @@ TEST(GrowableArray, RemoveWhereKeepsTheOrderAndMovesEachRecordOnce) {
   }
 }
 
+TEST(GrowableArray, RemoveWhereFromAnIndexLeavesTheRecordsBeforeItUnlookedAt) {
+  GrowableArray<Counted, Growth::Doubling> array;
+  for (uint64_t i = 0; i < 4000; ++i) ASSERT_TRUE(array.Append(Counted(i)));
+  std::vector<uint64_t> asked;
+  Counted::moves = 0;
+  array.RemoveWhere(
+      [&](uint64_t i) {
+        asked.push_back(i);
+        return i % 2 == 0;
+      },
+      3990);
+  // Only the ten records from 3990 on are looked at; the five kept move once at most.
+  EXPECT_EQ(asked.size(), 10u);
+  EXPECT_EQ(asked.front(), 3990u);
+  EXPECT_LE(Counted::moves, 5u);
+  ASSERT_EQ(array.Count(), 3995u);
+  for (uint64_t i = 0; i < 3990; ++i) EXPECT_EQ(array[i].value, i);
+  for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(array[3990 + i].value, 3991 + 2 * i);
+}
+
 TEST(GrowableArray, RemoveWhereDestroysTheDroppedRecords) {
   {
     GrowableArray<Tracked, Growth::Doubling> array;

@@ -364,6 +364,29 @@ TEST_F(ChapterTrackTest, OnlyNamedTextTracksAreChapterTracksAndTheFirstGivesTheT
   EXPECT_THAT(CodecTags(), ElementsAre(FourCC("avc1"), FourCC("avc1"), FourCC("tx3g")));
 }
 
+// One Open reads the samples of one chapter track at most: of two movie boxes
+// (each walked, its tracks kept), the first one's chapter track is read
+// even when it gives no chapter, and the second one's is not, so that many
+// movie boxes cannot each cost a walk over a chapter track.
+TEST_F(ChapterTrackTest, OneChapterTrackIsReadPerOpen) {
+  MovieSpec untitled = ChapterMovie(TextTrack({Bytes{0}}));
+  MovieSpec titled = ChapterMovie(TextTrack(ThreeChapters()));
+  untitled.movieFirst = titled.movieFirst = false;
+  const MovieFile first = BuildMovieFile(untitled);
+  const MovieFile second = BuildMovieFile(titled);
+  const auto movieOf = [](const MovieFile& file) {
+    const auto start = file.bytes.begin() + static_cast<ptrdiff_t>(file.movieOffset);
+    return Bytes(start, start + static_cast<ptrdiff_t>(file.movieSize));
+  };
+  // The second file's media, then both movie boxes.
+  const Bytes media(second.bytes.begin(), second.bytes.begin() + static_cast<ptrdiff_t>(second.movieOffset));
+  ASSERT_EQ(OpenWith(Cat({media, movieOf(second)})), S_OK);
+  ASSERT_EQ(ChaptersRead(), kThreeChapters);
+  ASSERT_EQ(OpenWith(Cat({media, movieOf(first), movieOf(second)})), S_OK);
+  EXPECT_THAT(ChaptersRead(), IsEmpty());
+  EXPECT_THAT(CodecTags(), ElementsAre(FourCC("avc1"), FourCC("avc1")));
+}
+
 // The titles lie in the file also when the movie header is compressed.
 TEST_F(ChapterTrackTest, ACompressedMovieHeaderReadsTheTitlesFromTheFile) {
   MovieSpec movie = ChapterMovie(TextTrack(ThreeChapters()));
