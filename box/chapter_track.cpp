@@ -51,5 +51,5 @@ void TakeChapterTracks(ParserState& parser, uint64_t first) {
     }
     named[i - first] = any = true;
   }
-  if (any) tracks.RemoveWhere([&](uint64_t index) { return named[index - first]; }, first);
+  if (any) tracks.RemoveWhere(first, [&](uint64_t index) { return named[index - first]; });
 }

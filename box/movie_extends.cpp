@@ -20,13 +20,16 @@ bool CompleteHeldTracks(ParserState& state, size_t first) {
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
                               std::make_move_iterator(state.heldTracks.end()));
   state.heldTracks.resize(first);
-  std::vector<bool> dropped(state.tracks.Count());
+  // The held tracks are the last ones of the list, in order: only they are
+  // looked at, so that a file of many movie boxes costs each box its own tracks.
+  const uint64_t from = held.front().index;
+  std::vector<bool> dropped(state.tracks.Count() - from);
   for (HeldTrack& track : held) {
     const TrackOutcome outcome = CompleteTrack(state, state.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
-    if (outcome == TrackOutcome::Dropped) dropped[track.index] = true;
+    if (outcome == TrackOutcome::Dropped) dropped[track.index - from] = true;
   }
-  state.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
+  state.tracks.RemoveWhere(from, [&](uint64_t index) { return dropped[index - from]; });
   return true;
 }
 
