@@ -11,6 +11,7 @@
 #include <random>
 
 #include "plugin/frame_reader.h"
+#include "plugin/media_time.h"
 #include "tests/plugin/playback_fixture.h"
 
 namespace mp4test {
@@ -168,8 +169,8 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
     const Bytes file = PatternBytes(fileLength);
 
     ParserState state;
-    ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-    ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+    hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
+    hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
     ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
@@ -267,8 +268,8 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
     const Bytes file = PatternBytes(fileLength);
 
     ParserState state;
-    ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-    ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+    hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
+    hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
     for (const Mp4Track& track : tracks) ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
@@ -291,8 +292,8 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
       for (size_t t = 0; t < tracks.size(); ++t) starts.push_back(SeekTarget(tracks[t], samples[t], time));
       // A partly read run before the seek must not disturb the order after it.
       if (seek == 1) {
-        ComRef<IHostFrame> one;
-        if (ReadFrame(playback, 0, one.Out()) == S_OK) {
+        hostkit::ComPtr<IHostFrame> one;
+        if (ReadFrame(playback, 0, one.Put()) == S_OK) {
           SeekTo(playback, time);
         }
       }

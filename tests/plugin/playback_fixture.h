@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plugin/frame_reader.h"
-#include "tests/support/memory_byte_source.h"
 #include "tests/support/recording_allocator.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -35,8 +35,8 @@ std::vector<DeliveredFrame> CollectFrames(Read read, HRESULT* end = nullptr, siz
   std::vector<DeliveredFrame> frames;
   HRESULT hr = S_OK;
   while (frames.size() < limit) {
-    ComRef<IHostFrame> made;
-    hr = read(made.Out());
+    hostkit::ComPtr<IHostFrame> made;
+    hr = read(made.Put());
     if (hr != S_OK) break;
     frames.push_back(Capture(made.Get()));
   }
@@ -75,8 +75,8 @@ class PlaybackTest : public ::testing::Test {
   ParserState state;
   CursorArray cursors;
   IHostFrame* pending = nullptr;
-  ComRef<MemoryByteSource> source;
-  ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  hostkit::ComPtr<RecordingByteSource> source;
+  hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
 };
 
 }  // namespace mp4test

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -21,7 +21,7 @@ struct Read {
 
 void PrintTo(const Read& read, std::ostream* out);
 
-std::vector<Read> DataReads(const MemoryByteSource& source);
+std::vector<Read> DataReads(const RecordingByteSource& source);
 
 // The first read that starts before the end of the one before it, or -1.
 int FirstRereadOrBackward(const std::vector<Read>& reads);
