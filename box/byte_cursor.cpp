@@ -110,6 +110,15 @@ bool ByteCursor::ReadBytes(void* destination, int32_t count) {
   return true;
 }
 
+uint32_t ByteCursor::CopyNear(uint64_t position, void* destination, uint32_t count) {
+  if (!source_) return 0;
+  if (index_ == count_ && position >= Position() && position - Position() < window_.Length()) Refill();
+  if (position < windowStart_ || position - windowStart_ >= count_) return 0;
+  const uint32_t copied = std::min<uint32_t>(count, count_ - static_cast<uint32_t>(position - windowStart_));
+  std::memcpy(destination, window_.Data() + (position - windowStart_), copied);
+  return copied;
+}
+
 void ByteCursor::Skip(uint64_t count) {
   if (count < count_ - index_) {
     index_ += static_cast<uint32_t>(count);

@@ -47,6 +47,13 @@ class ByteCursor {
 
   IByteSource* Source() const { return source_; }
 
+  // Copies what the window over the source holds of the first of the `count`
+  // bytes at source `position`, and returns how many it copied. A window that
+  // is empty or used up is loaded at the cursor first when `position` lies in
+  // its reach: the read the next one makes anyway. No other read; 0 over a
+  // memory buffer.
+  uint32_t CopyNear(uint64_t position, void* destination, uint32_t count);
+
   // What the source's reads have shown of its data, in source positions:
   // every byte before HeldEnd() is there, and none at or after EndBound()
   // (where a read delivered fewer bytes than asked; UINT64_MAX while none

@@ -1,4 +1,5 @@
-// Nero chapters ("moov"/"udta"/"chpl") and the chapter property bag.
+// Nero chapters ("moov"/"udta"/"chpl"), the chapter limit and title
+// conversion that every source of chapters shares, and the chapter property bag.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,15 @@
 // that read it in place know, so filling it costs time quadratic in its
 // count; a file's chapters beyond this many are skipped, with a message.
 constexpr uint64_t kMaxChapters = 10000;
+
+// Says, once per Open, that the chapters beyond kMaxChapters are skipped.
+void ReportChaptersCut(ParserState& parser);
+
+// A stored title as UTF-8: well-formed UTF-8 as it is, other text read in the
+// system ANSI code page. Null when storage fails.
+SharedBytesRef ChapterTitle(const char* title, int length);
+// UTF-16 title text as UTF-8; null when storage fails.
+SharedBytesRef ChapterTitleFromUtf16(const char16_t* title, uint32_t length);
 
 // Walks one "udta" payload. False fails the movie parse.
 bool ParseUserData(ParserState& parser, const BoxSpan& payload);

@@ -1,6 +1,7 @@
 #include "box/movie_box.h"
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/chapters.h"
 #include "box/compressed_movie.h"
 #include "box/fragments.h"
@@ -88,12 +89,15 @@ bool ParseMovie(ParserState& parser, const BoxSpan& payload) {
   // Nothing of an empty list has been finished (a later Open after a failed one).
   if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
   const size_t firstHeld = parser.heldTracks.size();
+  const uint64_t firstTrack = parser.tracks.Count();
   bool extended = false;
   const bool walked = WalkMovie(parser, payload, FragmentsReadable(parser), extended);
   // Without an "mvex" no fragment belongs to these tracks: they are completed
   // now, also when the walk failed after them.
   if (!extended && !CompleteHeldTracks(parser, firstHeld)) return false;
   if (!walked) return false;
+  // The tracks of a fragmented movie are complete only after its fragments.
+  if (!extended) TakeChapterTracks(parser, firstTrack);
   FinishAddedTimedTextTracks(parser);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/fragments.h"
 #include "box/sample_table.h"
 #include "subtitle/timed_text_setup.h"
@@ -58,6 +59,7 @@ HRESULT FragmentScan::Finish(HRESULT status) {
   if (state_.heldTracks.empty() || FAILED(status)) return status;
   const bool completed = CompleteHeldTracks(state_, 0);
   if (!completed) return E_FAIL;
+  TakeChapterTracks(state_, 0);
   // Dropped tracks may have changed which video track sizes the timed text.
   FinishTimedTextTracks(state_);
   if (state_.tracks.Empty() && state_.redirects.Empty()) {

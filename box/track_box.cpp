@@ -1,5 +1,6 @@
 #include "box/track_box.h"
 
+#include "box/chapter_track.h"
 #include "box/sample_table.h"
 #include "box/track_parts.h"
 
@@ -112,6 +113,9 @@ TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scrat
         }));
       case FourCC("mdia"):
         return WalkMedia(parser, track, scratch, childSpan);
+      case FourCC("tref"):
+        if (parser.extensions) ReadTrackReferences(parser, childSpan);
+        return TrackOutcome::Kept;
       default:
         return TrackOutcome::Kept;
     }

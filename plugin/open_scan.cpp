@@ -1,6 +1,7 @@
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/movie_box.h"
+#include "plugin/chapter_titles.h"
 #include "plugin/mp4_parser.h"
 
 namespace {
@@ -53,6 +54,10 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
     } else if (box.type == FourCC("moov")) {
       movieMet = true;
       if (!ParseMovie(state, payload)) break;
+      // Chapter titles often follow the movie, where the scan's next window
+      // holds them.
+      cursor.Seek(payload.end);
+      ReadChapterTrackTitles(state);
       if (state.tracks.Empty() && state.redirects.Empty())
         state.ReportError("no supported tracks found.");
       else
@@ -71,7 +76,11 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   // Most often a recording cut off before its movie box was written.
   if (state.extensions && !movieMet && !stopReported)
     state.ReportError("no movie box found; the file may be incomplete");
-  return fragments.Finish(status);
+  const HRESULT result = fragments.Finish(status);
+  // A fragmented movie's chapter track is taken once its fragments are in.
+  ReadChapterTrackTitles(state);
+  state.chapterTracks = ChapterTracks();
+  return result;
 }
 
 uint64_t FileDuration(const TrackList& tracks) {
