@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 
 // "tref" payload at the cursor: notes the track ids its "chap" boxes name.
