@@ -1,8 +1,10 @@
-// Nero chapters ("moov"/"udta"/"chpl") and the chapter property bag.
+// Nero chapters ("moov"/"udta"/"chpl"), the chapter limit and title
+// conversion that every source of chapters shares, and the chapter property bag.
 #pragma once
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 #include "platform/win_types.h"
 
@@ -11,8 +13,17 @@
 // count; a file's chapters beyond this many are skipped, with a message.
 constexpr uint64_t kMaxChapters = 10000;
 
-// Walks one "udta" payload at the cursor. False fails the movie parse.
-bool ParseUserData(ParserState& parser, uint64_t payloadSize);
+// Says, once per Open, that the chapters beyond kMaxChapters are skipped.
+void ReportChaptersCut(ParserState& parser);
+
+// A stored title as UTF-8: well-formed UTF-8 as it is, other text read in the
+// system ANSI code page. Null when storage fails.
+SharedBytesRef ChapterTitle(const char* title, int length);
+// UTF-16 title text as UTF-8; null when storage fails.
+SharedBytesRef ChapterTitleFromUtf16(const char16_t* title, uint32_t length);
+
+// Walks one "udta" payload. False fails the movie parse.
+bool ParseUserData(ParserState& parser, const BoxSpan& payload);
 
 // IPropertyBag::Read of a chapter object: "Start", "Display.Count", "Display.0.Name".
 HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/fragments.h"
 #include "box/sample_table.h"
 #include "subtitle/timed_text_setup.h"
@@ -19,23 +20,26 @@ bool CompleteHeldTracks(ParserState& state, size_t first) {
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
                               std::make_move_iterator(state.heldTracks.end()));
   state.heldTracks.resize(first);
-  std::vector<bool> dropped(state.tracks.Count());
+  // The held tracks are the last ones of the list, in order: only they are
+  // looked at, so that a file of many movie boxes costs each box its own tracks.
+  const uint64_t from = held.front().index;
+  std::vector<bool> dropped(state.tracks.Count() - from);
   for (HeldTrack& track : held) {
     const TrackOutcome outcome = CompleteTrack(state, state.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
-    if (outcome == TrackOutcome::Dropped) dropped[track.index] = true;
+    if (outcome == TrackOutcome::Dropped) dropped[track.index - from] = true;
   }
-  state.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
+  state.tracks.RemoveWhere(from, [&](uint64_t index) { return dropped[index - from]; });
   return true;
 }
 
-void ReadMovieExtends(ParserState& parser, uint64_t payloadSize) {
+void ReadMovieExtends(ParserState& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
-  BoxWalk walk(cursor, payloadSize);
+  BoxWalk walk(cursor, payload);
   BoxHeader child;
-  while (walk.Next(child)) {
+  while (walk.NextOfType(FourCC("trex"), child)) {
     // The full-box header and five fields.
-    if (child.type != FourCC("trex") || child.payloadSize < 24) continue;
+    if (child.payloadSize < 24) continue;
     uint8_t version = 0;
     uint32_t flags = 0;
     TrackExtends extends;
@@ -55,6 +59,7 @@ HRESULT FragmentScan::Finish(HRESULT status) {
   if (state_.heldTracks.empty() || FAILED(status)) return status;
   const bool completed = CompleteHeldTracks(state_, 0);
   if (!completed) return E_FAIL;
+  TakeChapterTracks(state_, 0);
   // Dropped tracks may have changed which video track sizes the timed text.
   FinishTimedTextTracks(state_);
   if (state_.tracks.Empty() && state_.redirects.Empty()) {

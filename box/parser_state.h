@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ struct TimedTextProgress {
   uint64_t video = kNoTrack;
 };
 
+// QuickTime chapter tracks, with the extensions on: the track ids that the
+// "tref"/"chap" boxes walked so far name, until the tracks are looked up at
+// the end of the movie walk; the chapter track then taken out of the track
+// list whose titles are still to be read; and whether one has been taken,
+// since one Open reads the titles of one chapter track at most.
+struct ChapterTracks {
+  std::vector<uint32_t> namedIds;
+  std::optional<Mp4Track> waiting;
+  bool taken = false;
+};
+
 struct ParserState {
   ByteCursor cursor;
   IErrorSink* errorSink = nullptr;  // valid only while Open runs
@@ -79,6 +91,7 @@ struct ParserState {
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
   TimedTextProgress timedTextProgress;
+  ChapterTracks chapterTracks;  // empty outside Open's scan
   bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.

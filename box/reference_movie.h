@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 
 // Walks one "rmra" payload at the cursor. False fails the movie parse.
-bool ParseReferenceMovie(ParserState& parser, uint64_t payloadSize);
+bool ParseReferenceMovie(ParserState& parser, const BoxSpan& payload);

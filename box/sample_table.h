@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 
 TrackOutcome ParseSampleTable(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                              uint64_t payloadSize);
+                              const BoxSpan& payload);
 TrackOutcome CompleteTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
 bool CheckTrackTables(const Mp4Track& track, const TrackScratch& scratch);
 bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& scratch);

@@ -7,15 +7,15 @@
 #include "box/box_reader.h"
 #include "box/parser_state.h"
 
-// Walks the children of a container of `payloadSize` bytes at the cursor,
-// calling handle(child header, child end) for each; stops at the first
-// outcome other than Kept and returns it.
+// Walks the children of the container `span`, calling handle(child header,
+// child span) for each; stops at the first outcome other than Kept and
+// returns it.
 template <typename Handle>
-TrackOutcome WalkTrackBoxes(ByteCursor& cursor, uint64_t payloadSize, Handle handle) {
-  BoxWalk walk(cursor, payloadSize);
+TrackOutcome WalkTrackBoxes(ByteCursor& cursor, const BoxSpan& span, Handle handle) {
+  BoxWalk walk(cursor, span);
   BoxHeader child;
   while (walk.Next(child)) {
-    const TrackOutcome outcome = handle(child, walk.ChildEnd());
+    const TrackOutcome outcome = handle(child, walk.Child());
     if (outcome != TrackOutcome::Kept) return outcome;
   }
   return TrackOutcome::Kept;
@@ -25,7 +25,7 @@ inline TrackOutcome KeptUnlessFailed(bool read) { return read ? TrackOutcome::Ke
 
 // The walk of one trak payload into `track`, without the completion step:
 // Kept when the walk is over, Dropped or Fatal as the boxes decide.
-TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize);
+TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload);
 
 // "elst": the edit offset, or an empty edit's delay waiting for the media timescale.
 bool ReadEditList(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
@@ -34,8 +34,8 @@ void ApplyEmptyEditDelay(const ParserState& parser, Mp4Track& track, const Track
 
 // "mdhd": the media timescale and language.
 bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
-// "hdlr" ending at `boxEnd`: the handler type and the zero-terminated name.
-bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd);
+// "hdlr": the handler type and the zero-terminated name, the rest of `box`.
+bool ReadHandler(ParserState& parser, Mp4Track& track, const BoxSpan& box);
 // The packed "mdhd" language (15 bits) as three ISO 639-2/T letters; 0 leaves
 // `language` as it is.
 void DecodeLanguage(uint32_t code, char (&language)[4]);
@@ -47,6 +47,6 @@ const char* MacLanguageToIso(uint32_t code);
 // it names no entry at all.
 TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index);
 
-// "stsd" ending at `boxEnd`: checks the one sample description (with the
-// extensions on, several of one type) and hands it to its entry parser.
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);
+// "stsd": checks the one sample description (with the extensions on, several
+// of one type, all inside `box`) and hands it to its entry parser.
+TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& box);

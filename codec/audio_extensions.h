@@ -16,13 +16,9 @@ struct SoundDescription {
 // and, exactly, as sampleRateHz.
 void SetSampleRate(Mp4Track& track, double rate);
 
-// The codec tag of an "mp4a" objectTypeIndication that only the extensions
-// accept; 0 for any other.
-uint32_t ExtensionObjectTypeTag(uint8_t objectType);
-
 // An entry type the base parser drops; the cursor stands at its child boxes.
 TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                                      const SampleEntryBounds& entry, const SoundDescription& description);
+                                      const BoxSpan& entry, const SoundDescription& description);
 
 // "twos", "in24", "in32", "fl32", "fl64", "lpcm", "ipcm" and "fpcm" (pcm_entry.cpp).
 // True for the ISO PCM types, whose entries of either version have only the
@@ -30,4 +26,4 @@ TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, Trac
 bool HasIsoSoundLayout(uint32_t type);
 bool IsPcmEntryType(uint32_t type);
 TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                          const SampleEntryBounds& entry, const SoundDescription& description);
+                          const BoxSpan& entry, const SoundDescription& description);

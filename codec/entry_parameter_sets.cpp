@@ -3,7 +3,7 @@
 #include "codec/sample_entries.h"
 
 TrackOutcome KeepEntryParameterSets(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                                    const SampleEntryBounds& entry, uint32_t entryType) {
+                                    const BoxSpan& entry, uint32_t entryType) {
   if (!CarriesParameterSets(track.codecTag)) return TrackOutcome::Kept;
   // Units of every description carry the length size the first one states,
   // which is the one the host's decoder was set up with.

@@ -4,25 +4,22 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/parser_state.h"
 
-// Where the entry box lies: `start` is the first byte of its size field, `end`
-// the byte after it. The cursor stands at offset 16 of the entry.
-struct SampleEntryBounds {
-  uint64_t start = 0;
-  uint64_t end = 0;
-};
+// `entry` is the whole entry box, from the first byte of its size field; the
+// cursor stands at offset 16 of it.
 
 TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry);
+                             const BoxSpan& entry);
 TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry);
+                             const BoxSpan& entry);
 
 // A later sample description of the track's own type, with the cursor at
 // offset 16 of it: keeps its parameter sets for frame reading when the codec
 // has them (the first description's from the track's private data).
 TrackOutcome KeepEntryParameterSets(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                                    const SampleEntryBounds& entry, uint32_t entryType);
+                                    const BoxSpan& entry, uint32_t entryType);
 
 // Completion steps, each doing nothing for other codec tags.
 TrackOutcome RegroupAudioPackets(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // "QDM2", "Qmp3"

@@ -105,6 +105,7 @@ void Mp4Parser::FailOpen() {
   state_.tracks.Clear();
   state_.chapters.Clear();
   state_.chaptersCut = false;
+  state_.chapterTracks = ChapterTracks();
   state_.redirects.Clear();
   state_.title.Reset();
   state_.duration = 0;

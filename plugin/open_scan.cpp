@@ -1,6 +1,7 @@
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/movie_box.h"
+#include "plugin/chapter_titles.h"
 #include "plugin/mp4_parser.h"
 
 namespace {
@@ -40,7 +41,7 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
     BoxHeader box;
     box.extendedType = extendedType;
     if (!ReadBoxHeader(cursor, box) || box.undersized || !IsPrintableType(box.type)) break;
-    const uint64_t end = cursor.Position() + box.payloadSize;
+    const BoxSpan payload = PayloadSpan(cursor, box);
     if (box.type == FourCC("ftyp")) {
       if (fileTypeSeen) break;
       if (box.payloadSize < 8) {
@@ -52,26 +53,34 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
       fileTypeSeen = true;
     } else if (box.type == FourCC("moov")) {
       movieMet = true;
-      if (!ParseMovie(state, box.payloadSize)) break;
+      if (!ParseMovie(state, payload)) break;
+      // Chapter titles often follow the movie, where the scan's next window
+      // holds them.
+      cursor.Seek(payload.end);
+      ReadChapterTrackTitles(state);
       if (state.tracks.Empty() && state.redirects.Empty())
         state.ReportError("no supported tracks found.");
       else
         status = S_OK;
       if (state.avoidSeeks) break;
     } else if (box.type == FourCC("moof") && fragments.Waiting()) {
-      fragments.ReadMovieFragment(state.scanPosition, box.payloadSize);
+      fragments.ReadMovieFragment(state.scanPosition, payload);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
       stopReported = true;
       break;
     }
     // Whatever the box's reader did, the next box starts where this one ends.
-    cursor.Seek(end);
+    cursor.Seek(payload.end);
   }
   // Most often a recording cut off before its movie box was written.
   if (state.extensions && !movieMet && !stopReported)
     state.ReportError("no movie box found; the file may be incomplete");
-  return fragments.Finish(status);
+  const HRESULT result = fragments.Finish(status);
+  // A fragmented movie's chapter track is taken once its fragments are in.
+  ReadChapterTrackTitles(state);
+  state.chapterTracks = ChapterTracks();
+  return result;
 }
 
 uint64_t FileDuration(const TrackList& tracks) {

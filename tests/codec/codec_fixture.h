@@ -87,7 +87,7 @@ class EntryTest : public ::testing::Test {
   ParserState parser;
   Mp4Track track;
   TrackScratch scratch;
-  SampleEntryBounds bounds;
+  BoxSpan bounds;
 };
 
 }  // namespace mp4test

@@ -42,12 +42,10 @@ Bytes MovieBox(std::vector<TrackSpec> tracks) {
 
 // Hands every top-level "moov" to ParseMovie, as the top-level scan does.
 void ParseMovies(ParserState& parser, uint64_t fileSize) {
-  BoxWalk walk(parser.cursor, fileSize);
+  BoxWalk walk(parser.cursor, BoxSpan{0, fileSize});
   BoxHeader box;
-  while (walk.Next(box)) {
-    if (box.type == FourCC("moov")) {
-      ASSERT_TRUE(ParseMovie(parser, box.payloadSize));
-    }
+  while (walk.NextOfType(FourCC("moov"), box)) {
+    ASSERT_TRUE(ParseMovie(parser, walk.Child()));
   }
 }
 
@@ -84,12 +82,12 @@ TEST(TimedTextAcrossMovieBoxes, MovieBoxesThatAddNothingLeaveTheHeadersAlone) {
   for (int i = 0; i < 50; ++i) Append(file, Box("moov", Bytes{}));
   Append(file, MovieBox({TextTrack()}));
   ParserOverBytes over(file);
-  BoxWalk walk(over.parser.cursor, file.size());
+  BoxWalk walk(over.parser.cursor, BoxSpan{0, file.size()});
   BoxHeader box;
   const SharedBytes* first = nullptr;
   while (walk.Next(box)) {
     ASSERT_EQ(box.type, FourCC("moov"));
-    ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+    ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
     const SharedBytes* header = over.parser.tracks[0].codecPrivate.Get();
     ASSERT_NE(header, nullptr);
     if (!first) first = header;
@@ -119,15 +117,15 @@ TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
   // A failed Open clears the lists and a later Open builds them again.
   const Bytes first = MovieBox({VideoTrack(320, 240), TextTrack(), TextTrack()});
   ParserOverBytes over(Cat({first, MovieBox({TextTrack(), TextTrack(), TextTrack(), VideoTrack(1280, 720)})}));
-  BoxWalk walk(over.parser.cursor, over.Source().Data().size());
+  BoxWalk walk(over.parser.cursor, BoxSpan{0, over.Source().Data().size()});
   BoxHeader box;
   ASSERT_TRUE(walk.Next(box));
-  ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
   ExpectPlayRes(over.parser.tracks[1], 320, 240);
 
   over.parser.tracks.Clear();
   ASSERT_TRUE(walk.Next(box));
-  ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
   ASSERT_EQ(over.parser.tracks.Count(), 4u);
   for (uint64_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
