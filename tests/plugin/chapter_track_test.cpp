@@ -241,10 +241,10 @@ TEST_F(ChapterTrackTest, WithoutSeeksOnlyTitlesTheWindowHoldsAreRead) {
   EXPECT_THAT(Messages(), IsEmpty());
 
   // The video's one chunk comes first in the media data and fills more than a window.
-  MovieSpec far = ChapterMovie(TextTrack(ThreeChapters(), "tx3g"));
-  far.tracks[0] = VideoTrack(1000);
-  far.tracks[0].moreTrack = ChapterReference({2});
-  ASSERT_EQ(OpenMovie(far, true, true), S_OK);
+  MovieSpec farTitles = ChapterMovie(TextTrack(ThreeChapters(), "tx3g"));
+  farTitles.tracks[0] = VideoTrack(1000);
+  farTitles.tracks[0].moreTrack = ChapterReference({2});
+  ASSERT_EQ(OpenMovie(farTitles, true, true), S_OK);
   EXPECT_THAT(ChaptersRead(), IsEmpty());
   EXPECT_THAT(CodecTags(), ElementsAre(FourCC("avc1")));
   EXPECT_THAT(Messages(), ElementsAre(kNotRead));
