@@ -36,7 +36,7 @@ SharedBytesRef ConvertTitle(const char* title, int length) {
 
 // "chpl": a count, then that many {start, counted title} entries, read by
 // count rather than bounded by the box.
-bool ParseChapterList(ParserState& parser) {
+bool ParseChapterList(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -64,7 +64,7 @@ bool ParseChapterList(ParserState& parser) {
 
 }  // namespace
 
-bool ParseUserData(ParserState& parser, uint64_t payloadSize) {
+bool ParseUserData(OpenContext& parser, uint64_t payloadSize) {
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {

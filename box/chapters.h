@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "platform/win_types.h"
 
 // The chapter array grows by steps of at most 1024 records, the rule hosts
@@ -12,7 +12,7 @@
 constexpr uint64_t kMaxChapters = 10000;
 
 // Walks one "udta" payload at the cursor. False fails the movie parse.
-bool ParseUserData(ParserState& parser, uint64_t payloadSize);
+bool ParseUserData(OpenContext& parser, uint64_t payloadSize);
 
 // IPropertyBag::Read of a chapter object: "Start", "Display.Count", "Display.0.Name".
 HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value);

@@ -61,7 +61,7 @@ bool ReadIf(ByteCursor& cursor, uint32_t flags, uint32_t flag, uint32_t& value) 
 // "tfhd" ending at `boxEnd`: the track, the base data offset and the
 // defaults over the "trex" ones, which `extendsOf` gives for a track id.
 template <typename ExtendsOf>
-bool ReadFragmentHeader(ParserState& parser, uint64_t boxEnd, ExtendsOf extendsOf, uint32_t& trackId,
+bool ReadFragmentHeader(OpenContext& parser, uint64_t boxEnd, ExtendsOf extendsOf, uint32_t& trackId,
                         FragmentHeader& header) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
@@ -182,7 +182,7 @@ std::optional<uint64_t> FragmentBase(const FragmentHeader& header, uint64_t moof
 // this traf's data (unknown when it cannot be read); `largestEnd` is the end
 // of the data that lies furthest on.
 template <typename ExtendsOf>
-bool ReadTrackFragment(ParserState& parser, uint64_t payloadSize, uint64_t moof, ExtendsOf extendsOf,
+bool ReadTrackFragment(OpenContext& parser, uint64_t payloadSize, uint64_t moof, ExtendsOf extendsOf,
                        std::optional<uint64_t>& dataEnd, uint64_t& largestEnd, TrackFragment& fragment) {
   ByteCursor& cursor = parser.cursor;
   const std::optional<uint64_t> previousTrafEnd = dataEnd;
@@ -236,7 +236,7 @@ HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
 }
 
 void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
-  ParserState& parser = state_;
+  OpenContext& parser = state_;
   // Fragment offsets count from the same origin as the movie's chunk offsets.
   const uint64_t moof = moofStart - parser.startOffset;
   std::optional<uint64_t> dataEnd = moof;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "box/track_id_lookup.h"
 #include "platform/win_types.h"
 
@@ -14,23 +14,23 @@
 // the source may be sought. The tracks of such a movie are held (walked, not
 // completed) until its walk shows whether an "mvex" makes it fragmented, so
 // that the movie is read once, forward.
-bool FragmentsReadable(const ParserState& parser);
+bool FragmentsReadable(const OpenContext& parser);
 
 // Completes the held tracks from index `first` on in file order, removes the
 // dropped ones, and no longer holds any of them. False when a completion is
 // fatal.
-bool CompleteHeldTracks(ParserState& state, size_t first);
+bool CompleteHeldTracks(OpenContext& state, size_t first);
 
 // "mvex": the "trex" defaults of each track; boxes that cannot be read are
 // passed over.
-void ReadMovieExtends(ParserState& parser, uint64_t payloadSize);
+void ReadMovieExtends(OpenContext& parser, uint64_t payloadSize);
 
 // The fragments met by one top-level scan. The tracks of a fragmented movie
 // are held back from completion while the scan goes on; Finish completes
 // them. Whatever happens, nothing held outlives the scan.
 class FragmentScan {
  public:
-  explicit FragmentScan(ParserState& state) : state_(state) {}
+  explicit FragmentScan(OpenContext& state) : state_(state) {}
   ~FragmentScan();
   FragmentScan(const FragmentScan&) = delete;
   FragmentScan& operator=(const FragmentScan&) = delete;
@@ -51,7 +51,7 @@ class FragmentScan {
   TrackExtends ExtendsOf(uint32_t trackId);
   HeldTrack* HeldTrackOf(uint32_t trackId);
 
-  ParserState& state_;
+  OpenContext& state_;
   TrackIdLookup extendsById_;
   TrackIdLookup heldById_;
 };

@@ -40,7 +40,7 @@ void DecodeLanguage(uint32_t code, char (&language)[4]) {
   language[3] = 0;
 }
 
-bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+bool ReadMediaHeader(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -65,7 +65,7 @@ bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch
   return true;
 }
 
-bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd) {
+bool ReadHandler(OpenContext& parser, Mp4Track& track, uint64_t boxEnd) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;

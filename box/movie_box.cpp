@@ -19,7 +19,7 @@ uint64_t ToNanoseconds(uint64_t value, uint64_t timescale) {
 
 namespace {
 
-bool ParseMovieHeader(ParserState& parser) {
+bool ParseMovieHeader(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -46,7 +46,7 @@ bool ParseMovieHeader(ParserState& parser) {
 
 // False fails the movie parse. `holdTracks`: the tracks wait for the end of
 // the walk, and `extended` tells whether an "mvex" made the movie fragmented.
-bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool holdTracks, bool& extended) {
+bool ParseMovieChild(OpenContext& parser, const BoxHeader& child, bool holdTracks, bool& extended) {
   switch (child.type) {
     case FourCC("cmov"):
       return ParseCompressedMovie(parser, child.payloadSize);
@@ -72,7 +72,7 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, bool holdTrack
   }
 }
 
-bool WalkMovie(ParserState& parser, uint64_t payloadSize, bool holdTracks, bool& extended) {
+bool WalkMovie(OpenContext& parser, uint64_t payloadSize, bool holdTracks, bool& extended) {
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {
@@ -83,7 +83,7 @@ bool WalkMovie(ParserState& parser, uint64_t payloadSize, bool holdTracks, bool&
 
 }  // namespace
 
-bool ParseMovie(ParserState& parser, uint64_t payloadSize) {
+bool ParseMovie(OpenContext& parser, uint64_t payloadSize) {
   // Nothing of an empty list has been finished (a later Open after a failed one).
   if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
   const size_t firstHeld = parser.heldTracks.size();

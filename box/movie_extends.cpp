@@ -8,12 +8,12 @@
 #include "box/sample_table.h"
 #include "subtitle/timed_text_setup.h"
 
-bool FragmentsReadable(const ParserState& parser) {
+bool FragmentsReadable(const OpenContext& parser) {
   // Without seeks the scan ends after the movie, so no fragment is ever read.
   return parser.extensions && !parser.avoidSeeks;
 }
 
-bool CompleteHeldTracks(ParserState& state, size_t first) {
+bool CompleteHeldTracks(OpenContext& state, size_t first) {
   if (first >= state.heldTracks.size()) return true;
   // Taken out first, so that nothing is completed twice whatever happens.
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
@@ -29,7 +29,7 @@ bool CompleteHeldTracks(ParserState& state, size_t first) {
   return true;
 }
 
-void ReadMovieExtends(ParserState& parser, uint64_t payloadSize) {
+void ReadMovieExtends(OpenContext& parser, uint64_t payloadSize) {
   ByteCursor& cursor = parser.cursor;
   BoxWalk walk(cursor, payloadSize);
   BoxHeader child;

@@ -17,7 +17,7 @@ bool IsUtf8(const std::vector<char>& text) {
 }
 
 // Keeps `length` bytes at the cursor as the title when they are UTF-8.
-void KeepTitle(ParserState& parser, uint64_t length) {
+void KeepTitle(OpenContext& parser, uint64_t length) {
   if (length == 0 || length > kLongestTitle) return;
   std::vector<char> text(length);
   if (!parser.cursor.ReadBytes(text.data(), static_cast<int32_t>(length)) || !IsUtf8(text)) return;
@@ -39,7 +39,7 @@ bool FindChild(ByteCursor& cursor, uint64_t payloadSize, uint32_t type, BoxHeade
 }
 
 // "\xA9nam" of an item list holds "data": a type word, a locale word, the text.
-void ReadItemListName(ParserState& parser, uint64_t itemSize) {
+void ReadItemListName(OpenContext& parser, uint64_t itemSize) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader data;
   uint32_t type = 0;
@@ -51,7 +51,7 @@ void ReadItemListName(ParserState& parser, uint64_t itemSize) {
 
 // "meta" is a full box in ISO files and a plain container in QuickTime ones:
 // a first word of 0 is the version and flags, anything else a child's size.
-void ReadMetadata(ParserState& parser, uint64_t payloadSize) {
+void ReadMetadata(OpenContext& parser, uint64_t payloadSize) {
   ByteCursor& cursor = parser.cursor;
   const uint64_t start = cursor.Position();
   uint32_t first = 0;
@@ -66,7 +66,7 @@ void ReadMetadata(ParserState& parser, uint64_t payloadSize) {
 }
 
 // QuickTime text items: a 16-bit length, a 16-bit language, the text; the first is taken.
-void ReadQuickTimeName(ParserState& parser, uint64_t payloadSize) {
+void ReadQuickTimeName(OpenContext& parser, uint64_t payloadSize) {
   uint32_t length = 0;
   uint32_t language = 0;
   if (payloadSize < 4 || !parser.cursor.ReadBE16(length) || !parser.cursor.ReadBE16(language)) return;
@@ -75,7 +75,7 @@ void ReadQuickTimeName(ParserState& parser, uint64_t payloadSize) {
 
 }  // namespace
 
-void ReadTitleItem(ParserState& parser, const BoxHeader& child) {
+void ReadTitleItem(OpenContext& parser, const BoxHeader& child) {
   if (!parser.title.Empty()) return;
   if (child.type == FourCC("meta")) ReadMetadata(parser, child.payloadSize);
   if (child.type == kNameItem) ReadQuickTimeName(parser, child.payloadSize);

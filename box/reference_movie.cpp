@@ -7,7 +7,7 @@ namespace {
 // References this long are not redirects a host could follow; they are skipped.
 constexpr uint32_t kMaxReferenceSize = 8192;
 
-bool ParseDataReference(ParserState& parser) {
+bool ParseDataReference(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -23,7 +23,7 @@ bool ParseDataReference(ParserState& parser) {
   return parser.redirects.Append(std::move(entry));
 }
 
-bool ParseReferenceDescription(ParserState& parser, uint64_t payloadSize) {
+bool ParseReferenceDescription(OpenContext& parser, uint64_t payloadSize) {
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {
@@ -34,7 +34,7 @@ bool ParseReferenceDescription(ParserState& parser, uint64_t payloadSize) {
 
 }  // namespace
 
-bool ParseReferenceMovie(ParserState& parser, uint64_t payloadSize) {
+bool ParseReferenceMovie(OpenContext& parser, uint64_t payloadSize) {
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
   while (walk.Next(child)) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // Walks one "rmra" payload at the cursor. False fails the movie parse.
-bool ParseReferenceMovie(ParserState& parser, uint64_t payloadSize);
+bool ParseReferenceMovie(OpenContext& parser, uint64_t payloadSize);

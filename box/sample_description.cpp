@@ -7,7 +7,7 @@
 
 namespace {
 
-TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseSampleEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                               const SampleEntryBounds& entry) {
   switch (track.handlerType) {
     case FourCC("soun"):
@@ -24,7 +24,7 @@ TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch
 
 // Reads an entry's header and data reference, leaving the cursor at offset
 // 16 of the entry. Media in another file cannot be read from this source.
-TrackOutcome ReadEntryHeader(ParserState& parser, const TrackScratch& scratch, SampleEntryBounds& bounds,
+TrackOutcome ReadEntryHeader(OpenContext& parser, const TrackScratch& scratch, SampleEntryBounds& bounds,
                              uint32_t& type) {
   ByteCursor& cursor = parser.cursor;
   bounds.start = cursor.Position();
@@ -38,7 +38,7 @@ TrackOutcome ReadEntryHeader(ParserState& parser, const TrackScratch& scratch, S
   return CheckDataReference(parser, scratch, dataReferenceIndex);
 }
 
-TrackOutcome DropForEntryCount(ParserState& parser) {
+TrackOutcome DropForEntryCount(OpenContext& parser) {
   parser.ReportError("number of entries in stsd != 1");
   return TrackOutcome::Dropped;
 }
@@ -47,7 +47,7 @@ TrackOutcome DropForEntryCount(ParserState& parser) {
 // encoder that changed its parameter sets, a clear entry beside an encrypted
 // one): the first describes the track, the others must lie in the box, share
 // its type and be in this file.
-TrackOutcome ReadFurtherEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
+TrackOutcome ReadFurtherEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
                                 uint32_t firstType, uint64_t firstEnd, uint64_t boxEnd) {
   uint64_t next = firstEnd;
   for (uint32_t i = 1; i < count; ++i) {
@@ -67,7 +67,7 @@ TrackOutcome ReadFurtherEntries(ParserState& parser, Mp4Track& track, TrackScrat
 
 }  // namespace
 
-TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index) {
+TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch, uint32_t index) {
   // A bad index (phone cameras write "mett" entries without their reserved
   // bytes) spoils this track only; the others are still worth playing.
   if (index == 0 || index > scratch.dataReferences.size()) {
@@ -78,7 +78,7 @@ TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch
   return scratch.dataReferences[index - 1] ? TrackOutcome::Kept : TrackOutcome::Dropped;
 }
 
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd) {
+TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;

@@ -39,7 +39,7 @@ bool ReadTable(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, uint32_t ent
 }
 
 // A second table box is refused once the first one filled its table.
-bool RefuseDuplicate(ParserState& parser, bool filled, const char* message) {
+bool RefuseDuplicate(OpenContext& parser, bool filled, const char* message) {
   if (filled) parser.ReportError(message);
   return filled;
 }
@@ -113,7 +113,7 @@ bool ReadNibbleSizes(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, std::v
   return true;
 }
 
-bool ReadCompactSampleSizes(ParserState& parser, uint64_t boxEnd, Mp4Track& track) {
+bool ReadCompactSampleSizes(OpenContext& parser, uint64_t boxEnd, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -156,7 +156,7 @@ bool ReadSyncSamples(ByteCursor& cursor, uint64_t boxEnd, std::vector<uint32_t>&
 }
 
 // One table box; false fails the parse.
-bool ReadTableBox(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, uint64_t boxEnd) {
+bool ReadTableBox(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, uint64_t boxEnd) {
   ByteCursor& cursor = parser.cursor;
   switch (type) {
     case FourCC("stts"):
@@ -188,7 +188,7 @@ bool ReadTableBox(ParserState& parser, Mp4Track& track, TrackScratch& scratch, u
 
 }  // namespace
 
-TrackOutcome ParseSampleTable(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
+TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
   return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
     if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch, childEnd);
     return KeptUnlessFailed(ReadTableBox(parser, track, scratch, child.type, childEnd));

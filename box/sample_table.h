@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
-TrackOutcome ParseSampleTable(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                               uint64_t payloadSize);
-TrackOutcome CompleteTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
+TrackOutcome CompleteTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);
 bool CheckTrackTables(const Mp4Track& track, const TrackScratch& scratch);
-bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& scratch);
+bool ExpandChunkRuns(OpenContext& parser, Mp4Track& track, const TrackScratch& scratch);

@@ -16,7 +16,7 @@ uint32_t QuarterTurn(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return 0;
 }
 
-bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
+bool ReadTrackHeader(OpenContext& parser, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -47,7 +47,7 @@ bool IsDataReferenceEntry(uint32_t type) {
 
 // "dref": one self-containment byte per entry. The entries are read by count,
 // not bounded by the box; every entry moves the cursor forward.
-bool ReadDataReferences(ParserState& parser, TrackScratch& scratch) {
+bool ReadDataReferences(OpenContext& parser, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -68,7 +68,7 @@ bool ReadDataReferences(ParserState& parser, TrackScratch& scratch) {
   return true;
 }
 
-TrackOutcome WalkMediaInformation(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome WalkMediaInformation(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                   uint64_t payloadSize) {
   return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
     switch (child.type) {
@@ -85,7 +85,7 @@ TrackOutcome WalkMediaInformation(ParserState& parser, Mp4Track& track, TrackScr
   });
 }
 
-TrackOutcome WalkMedia(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
+TrackOutcome WalkMedia(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
   return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
     switch (child.type) {
       case FourCC("hdlr"):
@@ -102,7 +102,7 @@ TrackOutcome WalkMedia(ParserState& parser, Mp4Track& track, TrackScratch& scrat
 
 }  // namespace
 
-TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
   return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
     switch (child.type) {
       case FourCC("tkhd"):
@@ -120,7 +120,7 @@ TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scrat
   });
 }
 
-TrackOutcome ParseTrack(ParserState& parser, uint64_t payloadSize, bool holdForFragments) {
+TrackOutcome ParseTrack(OpenContext& parser, uint64_t payloadSize, bool holdForFragments) {
   if (!parser.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
   // Nothing appends to the track list while this track is read, so the
   // reference stays valid.

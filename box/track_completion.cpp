@@ -38,7 +38,7 @@ bool CheckTrackTables(const Mp4Track& track, const TrackScratch& scratch) {
          !scratch.chunkRuns.empty() && !track.timeToSample.empty();
 }
 
-bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& scratch) {
+bool ExpandChunkRuns(OpenContext& parser, Mp4Track& track, const TrackScratch& scratch) {
   const std::vector<ChunkRun>& runs = scratch.chunkRuns;
   const uint64_t chunkCount = track.chunks.size();
   if (runs.empty() || !RunsAreValid(runs, chunkCount)) {
@@ -65,7 +65,7 @@ bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& s
   return true;
 }
 
-TrackOutcome CompleteTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+TrackOutcome CompleteTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
   if (!CheckTrackTables(track, scratch)) return TrackOutcome::Dropped;
   TrackOutcome outcome = RegroupAudioPackets(parser, track, scratch);
   if (outcome != TrackOutcome::Kept) return outcome;

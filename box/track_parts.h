@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "box/box_reader.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // Walks the children of a container of `payloadSize` bytes at the cursor,
 // calling handle(child header, child end) for each; stops at the first
@@ -25,17 +25,17 @@ inline TrackOutcome KeptUnlessFailed(bool read) { return read ? TrackOutcome::Ke
 
 // The walk of one trak payload into `track`, without the completion step:
 // Kept when the walk is over, Dropped or Fatal as the boxes decide.
-TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize);
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize);
 
 // "elst": the edit offset, or an empty edit's delay waiting for the media timescale.
-bool ReadEditList(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
+bool ReadEditList(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);
 // Turns a pending empty edit into the edit offset once both timescales are known.
-void ApplyEmptyEditDelay(const ParserState& parser, Mp4Track& track, const TrackScratch& scratch);
+void ApplyEmptyEditDelay(const OpenContext& parser, Mp4Track& track, const TrackScratch& scratch);
 
 // "mdhd": the media timescale and language.
-bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch);
+bool ReadMediaHeader(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);
 // "hdlr" ending at `boxEnd`: the handler type and the zero-terminated name.
-bool ReadHandler(ParserState& parser, Mp4Track& track, uint64_t boxEnd);
+bool ReadHandler(OpenContext& parser, Mp4Track& track, uint64_t boxEnd);
 // The packed "mdhd" language (15 bits) as three ISO 639-2/T letters; 0 leaves
 // `language` as it is.
 void DecodeLanguage(uint32_t code, char (&language)[4]);
@@ -45,8 +45,8 @@ const char* MacLanguageToIso(uint32_t code);
 // The data_reference_index of a sample entry: Kept when it names a
 // self-contained entry of the track's "dref"; Dropped otherwise, reported when
 // it names no entry at all.
-TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index);
+TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch, uint32_t index);
 
 // "stsd" ending at `boxEnd`: checks the one sample description (with the
 // extensions on, several of one type) and hands it to its entry parser.
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);
+TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);

@@ -50,7 +50,7 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
 
 // The AC-3 specific box, in the entry or (as ffmpeg's QuickTime writer puts
 // it) in its "wave" child: fscod gives the rate, acmod and lfeon the channels.
-TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadAc3Configuration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   static const double kRateByCode[3] = {48000, 44100, 32000};
   uint64_t payloadSize = 0;
@@ -71,7 +71,7 @@ TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const Sa
   return TrackOutcome::Kept;
 }
 
-TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadMpeg4AudioConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
   const uint8_t objectType = info.objectTypeIndication;
@@ -107,7 +107,7 @@ TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, c
 }
 
 // QDM2 decoders want the whole sample description, header included.
-TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome CopyWholeEntry(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   parser.cursor.Seek(entry.start);
   return CopyEntryPayload(parser.cursor, entry, entry.end - entry.start, track.codecPrivate);
 }
@@ -125,7 +125,7 @@ void SetSampleRate(Mp4Track& track, double rate) {
   track.sampleRateHz = rate < 4294967296.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
 }
 
-TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry) {
   SoundDescription description;
   const bool isoLayout = parser.extensions && HasIsoSoundLayout(track.codecTag);

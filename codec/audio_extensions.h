@@ -21,7 +21,7 @@ void SetSampleRate(Mp4Track& track, double rate);
 uint32_t ExtensionObjectTypeTag(uint8_t objectType);
 
 // An entry type the base parser drops; the cursor stands at its child boxes.
-TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseExtensionAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                       const SampleEntryBounds& entry, const SoundDescription& description);
 
 // "twos", "in24", "in32", "fl32", "fl64", "lpcm", "ipcm" and "fpcm" (pcm_entry.cpp).
@@ -29,5 +29,5 @@ TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, Trac
 // common fields before their children.
 bool HasIsoSoundLayout(uint32_t type);
 bool IsPcmEntryType(uint32_t type);
-TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ReadPcmEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                           const SampleEntryBounds& entry, const SoundDescription& description);

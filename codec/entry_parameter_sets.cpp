@@ -2,7 +2,7 @@
 #include "codec/parameter_sets.h"
 #include "codec/sample_entries.h"
 
-TrackOutcome KeepEntryParameterSets(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                     const SampleEntryBounds& entry, uint32_t entryType) {
   if (!CarriesParameterSets(track.codecTag)) return TrackOutcome::Kept;
   // Units of every description carry the length size the first one states,

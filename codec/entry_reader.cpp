@@ -49,7 +49,7 @@ TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry
   return TrackOutcome::Kept;
 }
 
-TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& entry, uint32_t type,
+TrackOutcome CopyRequiredChild(OpenContext& parser, const SampleEntryBounds& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out) {
   uint64_t payloadSize = 0;
   if (!FindEntryChild(parser.cursor, entry, type, payloadSize)) {

@@ -32,5 +32,5 @@ TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry
 // Finds a child box that the codec cannot do without and copies its payload;
 // when there is none, reports `missingMessage` and fails the parse, or, with
 // no message, drops the track.
-TrackOutcome CopyRequiredChild(ParserState& parser, const SampleEntryBounds& entry, uint32_t type,
+TrackOutcome CopyRequiredChild(OpenContext& parser, const SampleEntryBounds& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out);

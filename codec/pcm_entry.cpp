@@ -116,7 +116,7 @@ bool IsPcmEntryType(uint32_t type) {
   return type == FourCC("twos") || StatesItsFormat(type) || TypeWidth(type) != 0;
 }
 
-TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ReadPcmEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                           const SampleEntryBounds& entry, const SoundDescription& description) {
   const uint32_t type = track.codecTag;
   PcmFormat format;

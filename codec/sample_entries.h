@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // Where the entry box lies: `start` is the first byte of its size field, `end`
 // the byte after it. The cursor stands at offset 16 of the entry.
@@ -13,18 +13,18 @@ struct SampleEntryBounds {
   uint64_t end = 0;
 };
 
-TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry);
-TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                              const SampleEntryBounds& entry);
 
 // A later sample description of the track's own type, with the cursor at
 // offset 16 of it: keeps its parameter sets for frame reading when the codec
 // has them (the first description's from the track's private data).
-TrackOutcome KeepEntryParameterSets(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                     const SampleEntryBounds& entry, uint32_t entryType);
 
 // Completion steps, each doing nothing for other codec tags.
-TrackOutcome RegroupAudioPackets(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // "QDM2", "Qmp3"
-TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, TrackScratch& scratch);  // PCM
-TrackOutcome SetUpVorbis(ParserState& parser, Mp4Track& track);  // "vorb"
+TrackOutcome RegroupAudioPackets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);  // "QDM2", "Qmp3"
+TrackOutcome RegroupUncompressedAudio(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);  // PCM
+TrackOutcome SetUpVorbis(OpenContext& parser, Mp4Track& track);  // "vorb"

@@ -11,7 +11,7 @@ constexpr uint64_t kBoxHeaderSize = 8;
 
 // "avcC" is required (without it: `missingMessage`, or a dropped track when
 // there is none); an "mvcC" after it carries the multiview configuration.
-TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry,
+TrackOutcome ReadAvcConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry,
                                   const char* missingMessage) {
   TrackOutcome outcome = CopyRequiredChild(parser, entry, FourCC("avcC"), missingMessage, track.codecPrivate);
   if (outcome != TrackOutcome::Kept) return outcome;
@@ -20,7 +20,7 @@ TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const Sa
   return CopyEntryPayload(parser.cursor, entry, payloadSize, track.codecPrivateAlt);
 }
 
-TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadMpeg4VisualConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
   const uint8_t objectType = info.objectTypeIndication;
@@ -38,7 +38,7 @@ TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, 
 
 // Codecs known only by their FOURCC carry the payload of the first box after
 // the fixed fields, whatever its type. An entry that ends there has none.
-TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadFirstChildPayload(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   const CodecTableRow* row = FindCodec(track.codecTag, parser.extensions);
   if (!row || row->fourccValue == 0)
     return parser.extensions ? DropUnsupportedEntry(parser, track, entry) : TrackOutcome::Dropped;
@@ -84,7 +84,7 @@ uint32_t ExtensionVideoKey(uint32_t type) {
 
 // Today's codecs, read only with the extensions on. A missing configuration
 // box drops the track instead of failing the parse.
-TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadExtensionConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
   track.codecTag = ExtensionVideoKey(track.codecTag);
   if (track.codecTag == FourCC("mp2v") || IsSelfDescribingVideo(track.codecTag)) return TrackOutcome::Kept;
   switch (track.codecTag) {
@@ -105,7 +105,7 @@ TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, co
 
 }  // namespace
 
-TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&, const SampleEntryBounds& entry) {
+TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&, const SampleEntryBounds& entry) {
   ByteCursor& cursor = parser.cursor;
   cursor.Skip(16);
   uint32_t width = 0;

@@ -66,7 +66,7 @@ SharedBytesRef LacePackets(const std::vector<Packet>& packets) {
 
 }  // namespace
 
-TrackOutcome SetUpVorbis(ParserState&, Mp4Track& track) {
+TrackOutcome SetUpVorbis(OpenContext&, Mp4Track& track) {
   if (track.codecTag != FourCC("vorb")) return TrackOutcome::Kept;
   const std::vector<Packet> packets = SplitPackets(track.codecPrivate);
   const uint32_t channels = IdentificationChannels(packets);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "host/host_interfaces.h"
 #include "plugin/track_cursors.h"
 
@@ -54,7 +54,7 @@ bool StartCursors(const TrackList& tracks, CursorArray& cursors);
 // What frame reading and seeking act on. The host objects are the parser's;
 // `pending` holds one counted reference or null.
 struct Playback {
-  ParserState& state;
+  OpenContext& state;
   CursorArray& cursors;
   IHostFrame*& pending;
   IByteSource* source;

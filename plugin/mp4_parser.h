@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "host/host_interfaces.h"
 #include "platform/com_object.h"
 #include "platform/win32.h"
@@ -12,16 +12,16 @@
 
 // Open's scan of the top-level boxes from the cursor: S_OK once a movie box
 // gave tracks or redirects, else E_FAIL. Messages go to the error report.
-HRESULT ScanTopLevelBoxes(ParserState& state);
+HRESULT ScanTopLevelBoxes(OpenContext& state);
 // The longest track in nanoseconds; 0 without tracks.
 uint64_t FileDuration(const TrackList& tracks);
 
 // IPropertyBag::Read of the parser: "Duration", "SegmentTop", "FileTime"
 // (forwarded to the source, which may be null) and the "Redirect." keys.
-HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR name, VARIANT* value,
+HRESULT ReadFileProperty(const OpenContext& state, IByteSource* source, LPCWSTR name, VARIANT* value,
                          IErrorLog* errorLog);
 // IPropertyBag::Write of the parser: the settings "AvoidSeeks" and "Extensions".
-HRESULT WriteFileSetting(ParserState& state, LPCWSTR name, VARIANT* value);
+HRESULT WriteFileSetting(OpenContext& state, LPCWSTR name, VARIANT* value);
 
 class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPropertyBag, public IChapterList {
  public:
@@ -49,7 +49,7 @@ class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPrope
   HRESULT GetChapterList(const HostChapterArray** chapters) override;
 
   // For tests: the tables Open built.
-  const ParserState& StateForTesting() const { return state_; }
+  const OpenContext& StateForTesting() const { return state_; }
 
  private:
   ~Mp4Parser() override;
@@ -62,7 +62,7 @@ class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPrope
   bool lockReady_ = false;
   IByteSource* source_ = nullptr;         // counted; set only by a successful Open
   IFrameAllocator* allocator_ = nullptr;  // counted, from the start of Open
-  ParserState state_;                     // the byte cursor, error sink, setting, times and lists
+  OpenContext state_;                     // the byte cursor, error sink, setting, times and lists
   CursorArray cursors_;                   // one per track
   IHostFrame* pending_ = nullptr;         // counted; handed out by the next ReadFrame
 };

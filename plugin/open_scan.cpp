@@ -19,7 +19,7 @@ bool IsPrintableType(uint32_t type) {
 }
 
 // Reads the brands of an "ftyp", which are not used. False ends the scan.
-bool ReadFileType(ParserState& state) {
+bool ReadFileType(OpenContext& state) {
   uint32_t majorBrand = 0;
   uint32_t minorVersion = 0;
   return state.cursor.ReadBE32(majorBrand) && state.cursor.ReadBE32(minorVersion);
@@ -27,7 +27,7 @@ bool ReadFileType(ParserState& state) {
 
 }  // namespace
 
-HRESULT ScanTopLevelBoxes(ParserState& state) {
+HRESULT ScanTopLevelBoxes(OpenContext& state) {
   ByteCursor& cursor = state.cursor;
   HRESULT status = E_FAIL;
   bool fileTypeSeen = false;

@@ -18,7 +18,7 @@ HRESULT SetStoredText(VARIANT* value, const std::string& text) {
 
 // "<index>.Type" or "<index>.Ref", after the "Redirect." prefix. The index
 // wraps as a 32-bit number, so no key reads outside the list.
-HRESULT ReadRedirect(const ParserState& state, std::u16string_view key, VARIANT* value) {
+HRESULT ReadRedirect(const OpenContext& state, std::u16string_view key, VARIANT* value) {
   uint32_t index = 0;
   size_t digits = 0;
   for (; digits < key.size() && key[digits] >= u'0' && key[digits] <= u'9'; ++digits)
@@ -52,7 +52,7 @@ HRESULT WriteFlag(bool& setting, VARIANT* value) {
 
 }  // namespace
 
-HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR name, VARIANT* value,
+HRESULT ReadFileProperty(const OpenContext& state, IByteSource* source, LPCWSTR name, VARIANT* value,
                          IErrorLog* errorLog) {
   if (!name || !value) return E_POINTER;
   const std::u16string_view key(AsUtf16(name));
@@ -66,7 +66,7 @@ HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR 
   return E_INVALIDARG;
 }
 
-HRESULT WriteFileSetting(ParserState& state, LPCWSTR name, VARIANT* value) {
+HRESULT WriteFileSetting(OpenContext& state, LPCWSTR name, VARIANT* value) {
   if (!name || !value) return E_POINTER;
   const std::u16string_view key(AsUtf16(name));
   if (key == u"AvoidSeeks") return WriteFlag(state.avoidSeeks, value);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "box/growable_array.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // A track's read position. A zeroed cursor is at the first sample of the first
 // chunk and of the first runs; sampleIndex == sampleCount means finished.

@@ -19,7 +19,7 @@ constexpr uint32_t kStyleRecordSize = 12;
 constexpr int kBlinkPeriodMs = 750;
 
 // An unreadable entry count skips the box; an unreadable record fails the sample.
-bool ApplyStyleBox(ParserState& parser, TimedTextEvent& event, uint64_t limit) {
+bool ApplyStyleBox(OpenContext& parser, TimedTextEvent& event, uint64_t limit) {
   uint32_t entryCount = 0;
   if (!parser.cursor.ReadBE16(entryCount)) return true;
   entryCount = RecordsInBox(parser.cursor, limit, entryCount, kStyleRecordSize);
@@ -70,7 +70,7 @@ bool ApplyBlinkBox(ByteCursor& cursor, TimedTextEvent& event) {
 }
 
 // `limit` is where the box's counted records must end.
-bool ApplyModifierBox(ParserState& parser, TimedTextEvent& event, uint32_t type, uint64_t limit) {
+bool ApplyModifierBox(OpenContext& parser, TimedTextEvent& event, uint32_t type, uint64_t limit) {
   ByteCursor& cursor = parser.cursor;
   switch (type) {
     case kStyl:
@@ -108,7 +108,7 @@ uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, 
   return static_cast<uint32_t>(std::min<uint64_t>(count, available / recordSize));
 }
 
-bool ApplyModifierBoxes(ParserState& parser, TimedTextEvent& event, uint64_t areaEnd) {
+bool ApplyModifierBoxes(OpenContext& parser, TimedTextEvent& event, uint64_t areaEnd) {
   ByteCursor& cursor = parser.cursor;
   uint8_t extendedType[16];
   while (cursor.Position() < areaEnd) {

@@ -33,7 +33,7 @@ bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
 
 // The font table follows the default style directly; its records must fit in
 // its payload. False drops the track.
-bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
+bool ReadFontTable(OpenContext& parser, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header) || header.type != kFtab || header.payloadSize < 2) return false;
@@ -57,7 +57,7 @@ bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
   return true;
 }
 
-EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch, TimedTextDescription& description) {
+EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
@@ -116,7 +116,7 @@ std::string AssScriptHeader(int32_t playResX, int32_t playResY) {
 
 }  // namespace
 
-TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t entryCount) {
+TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t entryCount) {
   track.codecTag = kTx3g;
   // Entries follow one another where the last font record ended; each read
   // consumes file bytes, so a large count ends at the end of the data.
@@ -141,7 +141,7 @@ TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScr
   return TrackOutcome::Kept;
 }
 
-bool ReadStyleRecord(ParserState& parser, StyleRecord& style) {
+bool ReadStyleRecord(OpenContext& parser, StyleRecord& style) {
   ByteCursor& cursor = parser.cursor;
   if (!cursor.ReadBE16(style.startChar) || !cursor.ReadBE16(style.endChar) || !cursor.ReadBE16(style.fontId))
     return false;
@@ -160,12 +160,12 @@ std::u16string MapFontName(const std::u16string& name) {
   return name;
 }
 
-void FinishTimedTextTracks(ParserState& parser) {
+void FinishTimedTextTracks(OpenContext& parser) {
   parser.timedTextProgress = TimedTextProgress();
   FinishAddedTimedTextTracks(parser);
 }
 
-void FinishAddedTimedTextTracks(ParserState& parser) {
+void FinishAddedTimedTextTracks(OpenContext& parser) {
   TrackList& tracks = parser.tracks;
   TimedTextProgress& done = parser.timedTextProgress;
   // A list shorter than the one last finished was rebuilt: start over.

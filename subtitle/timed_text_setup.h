@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
-TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                   uint32_t entryCount);
-bool ReadStyleRecord(ParserState& parser, StyleRecord& style);
+bool ReadStyleRecord(OpenContext& parser, StyleRecord& style);
 std::u16string MapFontName(const std::u16string& name);
 // Gives every timed-text track its play resolution and script header, from
 // the whole track list.
-void FinishTimedTextTracks(ParserState& parser);
+void FinishTimedTextTracks(OpenContext& parser);
 // The same result for a track list that has only grown since the last pass:
 // the headers already given are redone only when a first video track appears,
 // so that a file of many movie boxes is finished in linear time.
-void FinishAddedTimedTextTracks(ParserState& parser);
+void FinishAddedTimedTextTracks(OpenContext& parser);

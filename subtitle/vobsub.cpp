@@ -51,7 +51,7 @@ void AppendPaletteColour(std::string& text, const uint8_t* entry) {
 
 }  // namespace
 
-TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, uint64_t entryEnd) {
+TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, uint64_t entryEnd) {
   if (track.codecTag != kMp4s) return TrackOutcome::Dropped;
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entryEnd)) return TrackOutcome::Dropped;
@@ -61,7 +61,7 @@ TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, uint64_t en
   return TrackOutcome::Kept;
 }
 
-TrackOutcome BuildVobSubHeader(ParserState&, Mp4Track& track) {
+TrackOutcome BuildVobSubHeader(OpenContext&, Mp4Track& track) {
   if (track.codecTag != kVobs) return TrackOutcome::Kept;
   // ReadSubtitleEntry lets no shorter palette through; this keeps the reads
   // below inside the buffer whatever the caller.

@@ -16,7 +16,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const Mp4Track* FindTrack(const ParserState& parser, uint32_t handlerType) {
+const Mp4Track* FindTrack(const OpenContext& parser, uint32_t handlerType) {
   for (const Mp4Track& track : parser.tracks)
     if (track.handlerType == handlerType) return &track;
   return nullptr;
@@ -242,7 +242,7 @@ TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
   for (const std::string& name : MediaFileNames()) {
     SCOPED_TRACE(name);
     MovieParser movie(ReadWholeFile(MediaPath(name)));
-    ParserState& parser = movie.parser;
+    OpenContext& parser = movie.parser;
     BoxWalk walk(parser.cursor, movie.Source().Data().size());
     BoxHeader box;
     bool failed = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/error_sink.h"
@@ -35,7 +35,7 @@ class MovieParser {
   ComRef<ErrorSink> sink_;
 
  public:
-  ParserState parser;
+  OpenContext parser;
   // For the parsers that fill one track directly.
   Mp4Track track;
   TrackScratch scratch;

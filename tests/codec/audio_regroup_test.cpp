@@ -51,7 +51,7 @@ class RegroupTest : public ::testing::Test {
   TrackOutcome Uncompressed() { return RegroupUncompressedAudio(parser, track, scratch); }
   TrackOutcome Packets() { return RegroupAudioPackets(parser, track, scratch); }
 
-  ParserState parser;
+  OpenContext parser;
   Mp4Track track;
   TrackScratch scratch;
 };

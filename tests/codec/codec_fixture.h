@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "codec/sample_entries.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
@@ -84,7 +84,7 @@ class EntryTest : public ::testing::Test {
   ComRef<ErrorSink> sink_ = ErrorSink::Create();
 
  protected:
-  ParserState parser;
+  OpenContext parser;
   Mp4Track track;
   TrackScratch scratch;
   SampleEntryBounds bounds;

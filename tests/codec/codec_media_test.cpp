@@ -41,7 +41,7 @@ class MediaMovie {
   ComRef<ErrorSink> sink_ = ErrorSink::Create();
 
  public:
-  ParserState parser;
+  OpenContext parser;
 };
 
 // What the host reads of one track.
@@ -171,7 +171,7 @@ uint64_t PcmBytes(const Mp4Track& track, uint32_t bytesPerFrame) {
   return bytes;
 }
 
-const Mp4Track* FindTrack(const ParserState& parser, uint32_t codecTag) {
+const Mp4Track* FindTrack(const OpenContext& parser, uint32_t codecTag) {
   for (const Mp4Track& track : parser.tracks)
     if (track.codecTag == codecTag) return &track;
   return nullptr;

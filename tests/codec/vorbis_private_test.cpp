@@ -23,7 +23,7 @@ class VorbisTest : public ::testing::Test {
     return SetUpVorbis(parser, track);
   }
 
-  ParserState parser;
+  OpenContext parser;
   Mp4Track track;
 };
 

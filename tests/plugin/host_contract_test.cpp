@@ -167,7 +167,7 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
     const Unrolled samples = Unroll(track);
     const Bytes file = PatternBytes(fileLength);
 
-    ParserState state;
+    OpenContext state;
     ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
     ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
@@ -266,7 +266,7 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
     for (const Mp4Track& track : tracks) samples.push_back(Unroll(track));
     const Bytes file = PatternBytes(fileLength);
 
-    ParserState state;
+    OpenContext state;
     ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
     ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(state.cursor.AttachSource(source.Get()));

@@ -171,7 +171,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   EXPECT_EQ(sink->MalformedCount(), 0u);
   if (outcome.open != S_OK) return outcome;
 
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  const OpenContext& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
   outcome.tracks = state.tracks.Count();
   std::vector<std::vector<uint64_t>> offsets;
   size_t samples = 0;

@@ -31,7 +31,7 @@ class FilePropertiesTest : public ::testing::Test {
     return ReadFileProperty(state, from, name, &value, nullptr);
   }
 
-  ParserState state;
+  OpenContext state;
   VARIANT value;
 };
 

@@ -72,7 +72,7 @@ class PlaybackTest : public ::testing::Test {
   std::vector<DeliveredFrame> ReadAll();
   void Seek(uint64_t time);
 
-  ParserState state;
+  OpenContext state;
   CursorArray cursors;
   IHostFrame* pending = nullptr;
   ComRef<MemoryByteSource> source;

@@ -41,7 +41,7 @@ Bytes MovieBox(std::vector<TrackSpec> tracks) {
 }
 
 // Hands every top-level "moov" to ParseMovie, as the top-level scan does.
-void ParseMovies(ParserState& parser, uint64_t fileSize) {
+void ParseMovies(OpenContext& parser, uint64_t fileSize) {
   BoxWalk walk(parser.cursor, fileSize);
   BoxHeader box;
   while (walk.Next(box)) {

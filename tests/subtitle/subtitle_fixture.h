@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/error_sink.h"
@@ -15,7 +15,7 @@
 
 namespace mp4test {
 
-// A ParserState whose cursor reads `file` through an in-memory byte source,
+// A OpenContext whose cursor reads `file` through an in-memory byte source,
 // with an error sink attached.
 class ParserOverBytes {
  public:
@@ -31,7 +31,7 @@ class ParserOverBytes {
   ComRef<ErrorSink> sink_;
 
  public:
-  ParserState parser;
+  OpenContext parser;
 };
 
 std::string AsString(const SharedBytesRef& bytes);

@@ -68,7 +68,7 @@ void ReadSampleTable(ByteCursor& cursor, uint64_t payloadSize, MediaTrack& track
 }
 
 // Walks moov/trak/{tkhd, mdia/{hdlr, minf/stbl}} of the whole file.
-std::vector<MediaTrack> ReadMediaTracks(ParserState& parser, uint64_t fileSize) {
+std::vector<MediaTrack> ReadMediaTracks(OpenContext& parser, uint64_t fileSize) {
   ByteCursor& cursor = parser.cursor;
   std::vector<MediaTrack> tracks;
   BoxWalk top(cursor, fileSize);
@@ -140,7 +140,7 @@ class MediaFile {
   explicit MediaFile(const std::string& path) : bytes_(ReadWholeFile(path)), fixture_(bytes_) {
     tracks_ = ReadMediaTracks(fixture_.parser, bytes_.size());
   }
-  ParserState& Parser() { return fixture_.parser; }
+  OpenContext& Parser() { return fixture_.parser; }
   const std::vector<MediaTrack>& Tracks() const { return tracks_; }
 
   // Reads the sample descriptions of `track` into `record`.

@@ -317,7 +317,7 @@ Mp4Track TrackOf(uint32_t handler, uint32_t codecTag, uint32_t width = 0, uint32
 }
 
 TEST(FinishTimedTextTracks, WithoutVideoTheHeaderIsFor640By480) {
-  ParserState parser;
+  OpenContext parser;
   parser.tracks.Append(TrackOf(FourCC("soun"), FourCC("mp4a")));
   parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
 
@@ -335,7 +335,7 @@ TEST(FinishTimedTextTracks, WithoutVideoTheHeaderIsFor640By480) {
 }
 
 TEST(FinishTimedTextTracks, TheFirstVideoTrackGivesThePlayResolution) {
-  ParserState parser;
+  OpenContext parser;
   parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
   parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x05008000, 0x02D00000));  // 1280.5 x 720
   parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x07800000, 0x04380000));
@@ -353,7 +353,7 @@ TEST(FinishTimedTextTracks, TheFirstVideoTrackGivesThePlayResolution) {
 }
 
 TEST(FinishTimedTextTracks, AZeroVideoWidthIsTakenAsItIsAndARunRecomputes) {
-  ParserState parser;
+  OpenContext parser;
   parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0, 0x01E00000));
   parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
   parser.tracks[1].codecPrivate = BytesRef(Text("old"));

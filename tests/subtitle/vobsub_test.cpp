@@ -96,7 +96,7 @@ Mp4Track VobSubTrack(const Bytes& palette, uint32_t width, uint32_t height) {
 }
 
 std::string HeaderOf(Mp4Track& track) {
-  ParserState parser;
+  OpenContext parser;
   EXPECT_EQ(BuildVobSubHeader(parser, track), TrackOutcome::Kept);
   return AsString(track.codecPrivate);
 }

@@ -58,7 +58,7 @@ struct TimedTextProgress {
   uint64_t video = kNoTrack;
 };
 
-struct ParserState {
+struct OpenContext {
   ByteCursor cursor;
   IErrorSink* errorSink = nullptr;  // valid only while Open runs
   // The host's byte source from the start of Open (not counted): the file
