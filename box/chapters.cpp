@@ -45,7 +45,7 @@ bool ParseChapterList(OpenContext& parser) {
   const int32_t count = cursor.ReadU8();
   if (count < 0) return false;
   for (int32_t i = 0; i < count; ++i) {
-    if (parser.chapters.Count() >= kMaxChapters) {
+    if (parser.movie.chapters.Count() >= kMaxChapters) {
       if (!parser.chaptersCut) parser.ReportError("too many chapters; only the first 10000 are kept.");
       parser.chaptersCut = true;
       return true;
@@ -57,7 +57,7 @@ bool ParseChapterList(OpenContext& parser) {
     char title[255];
     if (!cursor.ReadBytes(title, length)) return false;
     chapter.title = ConvertTitle(title, length);
-    if (!chapter.title.Get() || !parser.chapters.Append(std::move(chapter))) return false;
+    if (!chapter.title.Get() || !parser.movie.chapters.Append(std::move(chapter))) return false;
   }
   return true;
 }

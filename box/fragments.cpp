@@ -230,7 +230,7 @@ TrackExtends FragmentScan::ExtendsOf(uint32_t trackId) {
 
 HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
   std::vector<HeldTrack>& list = state_.heldTracks;
-  heldById_.CatchUp(list.size(), [&](size_t i) { return state_.tracks[list[i].index].trackId; });
+  heldById_.CatchUp(list.size(), [&](size_t i) { return state_.movie.tracks[list[i].index].trackId; });
   const std::optional<size_t> found = heldById_.Find(trackId);
   return found ? &list[*found] : nullptr;
 }
@@ -238,7 +238,7 @@ HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
 void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
   OpenContext& parser = state_;
   // Fragment offsets count from the same origin as the movie's chunk offsets.
-  const uint64_t moof = moofStart - parser.startOffset;
+  const uint64_t moof = moofStart - parser.movie.startOffset;
   std::optional<uint64_t> dataEnd = moof;
   BoxWalk walk(parser.cursor, payloadSize);
   BoxHeader child;
@@ -255,7 +255,7 @@ void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
       parser.ReportError(kInvalidFragment);
       continue;
     }
-    if (largestEnd > UINT64_MAX - parser.startOffset || !parser.SourceHolds(parser.startOffset + largestEnd)) {
+    if (largestEnd > UINT64_MAX - parser.movie.startOffset || !parser.SourceHolds(parser.movie.startOffset + largestEnd)) {
       parser.ReportError(kFragmentOutsideFile);
       continue;
     }

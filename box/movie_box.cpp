@@ -40,7 +40,7 @@ bool ParseMovieHeader(OpenContext& parser) {
     parser.ReportError("mvhd timescale is zero.");
     return false;
   }
-  parser.duration = ToNanoseconds(duration, timescale);
+  parser.movie.duration = ToNanoseconds(duration, timescale);
   return true;
 }
 
@@ -85,7 +85,7 @@ bool WalkMovie(OpenContext& parser, uint64_t payloadSize, bool holdTracks, bool&
 
 bool ParseMovie(OpenContext& parser, uint64_t payloadSize) {
   // Nothing of an empty list has been finished (a later Open after a failed one).
-  if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
+  if (parser.movie.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
   const size_t firstHeld = parser.heldTracks.size();
   bool extended = false;
   const bool walked = WalkMovie(parser, payloadSize, FragmentsReadable(parser), extended);

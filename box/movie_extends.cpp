@@ -19,13 +19,13 @@ bool CompleteHeldTracks(OpenContext& state, size_t first) {
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
                               std::make_move_iterator(state.heldTracks.end()));
   state.heldTracks.resize(first);
-  std::vector<bool> dropped(state.tracks.Count());
+  std::vector<bool> dropped(state.movie.tracks.Count());
   for (HeldTrack& track : held) {
-    const TrackOutcome outcome = CompleteTrack(state, state.tracks[track.index], track.scratch);
+    const TrackOutcome outcome = CompleteTrack(state, state.movie.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
     if (outcome == TrackOutcome::Dropped) dropped[track.index] = true;
   }
-  state.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
+  state.movie.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
   return true;
 }
 
@@ -57,7 +57,7 @@ HRESULT FragmentScan::Finish(HRESULT status) {
   if (!completed) return E_FAIL;
   // Dropped tracks may have changed which video track sizes the timed text.
   FinishTimedTextTracks(state_);
-  if (state_.tracks.Empty() && state_.redirects.Empty()) {
+  if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
     state_.ReportError("no supported tracks found.");
     return E_FAIL;
   }

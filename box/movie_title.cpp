@@ -22,7 +22,7 @@ void KeepTitle(OpenContext& parser, uint64_t length) {
   std::vector<char> text(length);
   if (!parser.cursor.ReadBytes(text.data(), static_cast<int32_t>(length)) || !IsUtf8(text)) return;
   SharedBytes* title = SharedBytesCreateCopy(text.data(), static_cast<uint32_t>(length));
-  if (title) parser.title = SharedBytesRef::Adopt(title);
+  if (title) parser.movie.title = SharedBytesRef::Adopt(title);
 }
 
 // The first child of `type` in a container of `payloadSize` bytes at the
@@ -76,7 +76,7 @@ void ReadQuickTimeName(OpenContext& parser, uint64_t payloadSize) {
 }  // namespace
 
 void ReadTitleItem(OpenContext& parser, const BoxHeader& child) {
-  if (!parser.title.Empty()) return;
+  if (!parser.movie.title.Empty()) return;
   if (child.type == FourCC("meta")) ReadMetadata(parser, child.payloadSize);
   if (child.type == kNameItem) ReadQuickTimeName(parser, child.payloadSize);
 }

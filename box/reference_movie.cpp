@@ -20,7 +20,7 @@ bool ParseDataReference(OpenContext& parser) {
   entry.type.assign(type, 4);
   entry.ref.resize(size);
   if (!cursor.ReadBytes(entry.ref.data(), static_cast<int32_t>(size))) return false;
-  return parser.redirects.Append(std::move(entry));
+  return parser.movie.redirects.Append(std::move(entry));
 }
 
 bool ParseReferenceDescription(OpenContext& parser, uint64_t payloadSize) {

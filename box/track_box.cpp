@@ -121,17 +121,17 @@ TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scrat
 }
 
 TrackOutcome ParseTrack(OpenContext& parser, uint64_t payloadSize, bool holdForFragments) {
-  if (!parser.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
+  if (!parser.movie.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
   // Nothing appends to the track list while this track is read, so the
   // reference stays valid.
-  Mp4Track& track = parser.tracks.Last();
+  Mp4Track& track = parser.movie.tracks.Last();
   TrackScratch scratch;
   TrackOutcome outcome = WalkTrack(parser, track, scratch, payloadSize);
   if (outcome == TrackOutcome::Kept && holdForFragments) {
-    parser.heldTracks.push_back(HeldTrack{parser.tracks.Count() - 1, std::move(scratch), 0});
+    parser.heldTracks.push_back(HeldTrack{parser.movie.tracks.Count() - 1, std::move(scratch), 0});
     return outcome;
   }
   if (outcome == TrackOutcome::Kept) outcome = CompleteTrack(parser, track, scratch);
-  if (outcome == TrackOutcome::Dropped) parser.tracks.RemoveLast();
+  if (outcome == TrackOutcome::Dropped) parser.movie.tracks.RemoveLast();
   return outcome;
 }

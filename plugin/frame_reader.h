@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "box/open_context.h"
+#include "box/byte_cursor.h"
+#include "box/movie.h"
 #include "host/host_interfaces.h"
 #include "plugin/track_cursors.h"
 
@@ -52,11 +53,14 @@ void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor);
 bool StartCursors(const TrackList& tracks, CursorArray& cursors);
 
 // What frame reading and seeking act on. The host objects are the parser's;
-// `pending` holds one counted reference or null.
+// `pending` holds one counted reference or null. Timed text is read with
+// `cursor`; `readAheadEnd` is where the last read-ahead hint reached.
 struct Playback {
-  OpenContext& state;
+  const Movie& movie;
+  ByteCursor& cursor;
   CursorArray& cursors;
   IHostFrame*& pending;
+  uint64_t& readAheadEnd;
   IByteSource* source;
   IFrameAllocator* allocator;
 };

@@ -35,7 +35,7 @@ HRESULT ScanTopLevelBoxes(OpenContext& state) {
   bool stopReported = false;  // a message already says why the scan ended
   FragmentScan fragments(state);
   for (;;) {
-    state.scanPosition = cursor.Position();
+    state.movie.scanPosition = cursor.Position();
     uint8_t extendedType[16];
     BoxHeader box;
     box.extendedType = extendedType;
@@ -53,13 +53,13 @@ HRESULT ScanTopLevelBoxes(OpenContext& state) {
     } else if (box.type == FourCC("moov")) {
       movieMet = true;
       if (!ParseMovie(state, box.payloadSize)) break;
-      if (state.tracks.Empty() && state.redirects.Empty())
+      if (state.movie.tracks.Empty() && state.movie.redirects.Empty())
         state.ReportError("no supported tracks found.");
       else
         status = S_OK;
       if (state.avoidSeeks) break;
     } else if (box.type == FourCC("moof") && fragments.Waiting()) {
-      fragments.ReadMovieFragment(state.scanPosition, box.payloadSize);
+      fragments.ReadMovieFragment(state.movie.scanPosition, box.payloadSize);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
       stopReported = true;

@@ -19,13 +19,13 @@ constexpr uint32_t kStyleRecordSize = 12;
 constexpr int kBlinkPeriodMs = 750;
 
 // An unreadable entry count skips the box; an unreadable record fails the sample.
-bool ApplyStyleBox(OpenContext& parser, TimedTextEvent& event, uint64_t limit) {
+bool ApplyStyleBox(ByteCursor& cursor, TimedTextEvent& event, uint64_t limit) {
   uint32_t entryCount = 0;
-  if (!parser.cursor.ReadBE16(entryCount)) return true;
-  entryCount = RecordsInBox(parser.cursor, limit, entryCount, kStyleRecordSize);
+  if (!cursor.ReadBE16(entryCount)) return true;
+  entryCount = RecordsInBox(cursor, limit, entryCount, kStyleRecordSize);
   for (uint32_t i = 0; i < entryCount; ++i) {
     StyleRecord style;
-    if (!ReadStyleRecord(parser, style)) return false;
+    if (!ReadStyleRecord(cursor, style)) return false;
     const CellRange range = ClampedRange(event.cells, style.startChar, style.endChar);
     if (!range.first) continue;
     range.first->before += ColourTag(1, style.textColor);
@@ -70,11 +70,10 @@ bool ApplyBlinkBox(ByteCursor& cursor, TimedTextEvent& event) {
 }
 
 // `limit` is where the box's counted records must end.
-bool ApplyModifierBox(OpenContext& parser, TimedTextEvent& event, uint32_t type, uint64_t limit) {
-  ByteCursor& cursor = parser.cursor;
+bool ApplyModifierBox(ByteCursor& cursor, TimedTextEvent& event, uint32_t type, uint64_t limit) {
   switch (type) {
     case kStyl:
-      return ApplyStyleBox(parser, event, limit);
+      return ApplyStyleBox(cursor, event, limit);
     case kHlit:
       return ApplyHighlightBox(cursor, event);
     case kHclr:
@@ -108,8 +107,7 @@ uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, 
   return static_cast<uint32_t>(std::min<uint64_t>(count, available / recordSize));
 }
 
-bool ApplyModifierBoxes(OpenContext& parser, TimedTextEvent& event, uint64_t areaEnd) {
-  ByteCursor& cursor = parser.cursor;
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, uint64_t areaEnd) {
   uint8_t extendedType[16];
   while (cursor.Position() < areaEnd) {
     BoxHeader header;
@@ -119,7 +117,7 @@ bool ApplyModifierBoxes(OpenContext& parser, TimedTextEvent& event, uint64_t are
     const uint64_t boxEnd = payloadStart + header.payloadSize;
     // An empty, undersized or wrapping size would stall the scan or send it back.
     if (boxEnd <= payloadStart) break;
-    if (!ApplyModifierBox(parser, event, header.type, std::min(boxEnd, areaEnd))) return false;
+    if (!ApplyModifierBox(cursor, event, header.type, std::min(boxEnd, areaEnd))) return false;
     cursor.Seek(boxEnd);
   }
   return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "box/open_context.h"
+#include "box/box_reader.h"
 #include "subtitle/text_cells.h"
 
 // The working values of one sample's conversion.
@@ -41,4 +41,4 @@ uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, 
 // Scans the boxes from the cursor up to `areaEnd`. False when a box's fields
 // cannot be read (the sample then yields no event); an unreadable header, or
 // a box that does not end beyond its header, just ends the scan.
-bool ApplyModifierBoxes(OpenContext& parser, TimedTextEvent& event, uint64_t areaEnd);
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, uint64_t areaEnd);

@@ -86,7 +86,7 @@ EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch,
   description.horizontalJustification = static_cast<int8_t>(cursor.ReadU8());
   description.verticalJustification = static_cast<int8_t>(cursor.ReadU8());
   if (!ReadRgba(cursor, description.backgroundColor) || !ReadBoxRecord(cursor, description.textBox) ||
-      !ReadStyleRecord(parser, description.defaultStyle) || !ReadFontTable(parser, description))
+      !ReadStyleRecord(parser.cursor, description.defaultStyle) || !ReadFontTable(parser, description))
     return EntryResult::Dropped;
   return EntryResult::Read;
 }
@@ -141,8 +141,7 @@ TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScr
   return TrackOutcome::Kept;
 }
 
-bool ReadStyleRecord(OpenContext& parser, StyleRecord& style) {
-  ByteCursor& cursor = parser.cursor;
+bool ReadStyleRecord(ByteCursor& cursor, StyleRecord& style) {
   if (!cursor.ReadBE16(style.startChar) || !cursor.ReadBE16(style.endChar) || !cursor.ReadBE16(style.fontId))
     return false;
   const int32_t faceFlags = cursor.ReadU8();
@@ -166,7 +165,7 @@ void FinishTimedTextTracks(OpenContext& parser) {
 }
 
 void FinishAddedTimedTextTracks(OpenContext& parser) {
-  TrackList& tracks = parser.tracks;
+  TrackList& tracks = parser.movie.tracks;
   TimedTextProgress& done = parser.timedTextProgress;
   // A list shorter than the one last finished was rebuilt: start over.
   if (done.tracks > tracks.Count()) done = TimedTextProgress();

@@ -8,7 +8,7 @@
 
 TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                   uint32_t entryCount);
-bool ReadStyleRecord(OpenContext& parser, StyleRecord& style);
+bool ReadStyleRecord(ByteCursor& cursor, StyleRecord& style);
 std::u16string MapFontName(const std::u16string& name);
 // Gives every timed-text track its play resolution and script header, from
 // the whole track list.

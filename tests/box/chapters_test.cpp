@@ -29,7 +29,7 @@ TEST(ChapterListTest, ChaptersInFileOrder) {
                                  ChapterList(3, Cat({Chapter(40000000, Text("Outro")), Chapter(0, Text("Intro")),
                                                      Chapter(20000000, Text("Middle & End"))}))}));
   EXPECT_TRUE(ParseUserDataBox(movie));
-  const ChapterArray& chapters = movie.parser.chapters;
+  const ChapterArray& chapters = movie.parser.movie.chapters;
   ASSERT_EQ(chapters.Count(), 3u);
   EXPECT_EQ(chapters[0].start, 40000000u);
   EXPECT_EQ(AsString(chapters[0].title), "Outro");
@@ -41,13 +41,13 @@ TEST(ChapterListTest, ChaptersInFileOrder) {
 TEST(ChapterListTest, NoChaptersAndEmptyTitles) {
   MovieParser none(Box("udta", {ChapterList(0, Bytes{})}));
   EXPECT_TRUE(ParseUserDataBox(none));
-  EXPECT_TRUE(none.parser.chapters.Empty());
+  EXPECT_TRUE(none.parser.movie.chapters.Empty());
 
   MovieParser untitled(Box("udta", {ChapterList(1, Chapter(1640000, Bytes{}))}));
   EXPECT_TRUE(ParseUserDataBox(untitled));
-  ASSERT_EQ(untitled.parser.chapters.Count(), 1u);
-  ASSERT_NE(untitled.parser.chapters[0].title.Get(), nullptr);
-  EXPECT_EQ(untitled.parser.chapters[0].title.Length(), 0u);
+  ASSERT_EQ(untitled.parser.movie.chapters.Count(), 1u);
+  ASSERT_NE(untitled.parser.movie.chapters[0].title.Get(), nullptr);
+  EXPECT_EQ(untitled.parser.movie.chapters[0].title.Length(), 0u);
 }
 
 // A title that is well-formed UTF-8 is UTF-8 whatever the system code page;
@@ -76,8 +76,8 @@ TEST(ChapterListTest, TitlesAreUtf8WhenWellFormedElseTheAnsiCodePage) {
     for (const Case& c : cases) {
       MovieParser movie(Box("udta", {ChapterList(1, Chapter(0, c.stored))}));
       EXPECT_TRUE(ParseUserDataBox(movie));
-      ASSERT_EQ(movie.parser.chapters.Count(), 1u);
-      EXPECT_EQ(AsString(movie.parser.chapters[0].title), codePage == CP_UTF8 ? c.underUtf8 : c.under1252)
+      ASSERT_EQ(movie.parser.movie.chapters.Count(), 1u);
+      EXPECT_EQ(AsString(movie.parser.movie.chapters[0].title), codePage == CP_UTF8 ? c.underUtf8 : c.under1252)
           << c.what << " under " << codePage;
     }
   }
@@ -88,8 +88,8 @@ TEST(ChapterListTest, EntriesAreReadByCountAndTruncationFails) {
   // what follows, here the end of the data.
   MovieParser truncated(Box("udta", {ChapterList(2, Chapter(5, Text("one")))}));
   EXPECT_FALSE(ParseUserDataBox(truncated));
-  ASSERT_EQ(truncated.parser.chapters.Count(), 1u);
-  EXPECT_EQ(AsString(truncated.parser.chapters[0].title), "one");
+  ASSERT_EQ(truncated.parser.movie.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(truncated.parser.movie.chapters[0].title), "one");
 
   MovieParser header(Cat({U32(20), Type("udta"), U32(12), Type("chpl"), U32(0x01000000)}));
   EXPECT_FALSE(ParseUserDataBox(header));
@@ -99,8 +99,8 @@ TEST(ChapterListTest, MovieUserDataReachesTheChapterList) {
   MovieParser movie(Box("moov", {Box("udta", {ChapterList(1, Chapter(7, Text("a")))}),
                                  Box("udta", {ChapterList(1, Chapter(8, Text("b")))})}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  ASSERT_EQ(movie.parser.chapters.Count(), 2u);
-  EXPECT_EQ(movie.parser.chapters[1].start, 8u);
+  ASSERT_EQ(movie.parser.movie.chapters.Count(), 2u);
+  EXPECT_EQ(movie.parser.movie.chapters[1].start, 8u);
 
   MovieParser failing(Cat({Box("moov", {Box("udta", {ChapterList(2, Chapter(7, Text("a")))})})}));
   EXPECT_FALSE(ParseMovie(failing.parser, failing.EnterBox()));
@@ -160,7 +160,7 @@ TEST(ChapterListTest, ChaptersStopAtTheLimitWithOneMessage) {
     SCOPED_TRACE(c.stored);
     MovieParser movie(UserDataOfChapters(c.stored));
     EXPECT_TRUE(ParseUserDataBox(movie));
-    const ChapterArray& chapters = movie.parser.chapters;
+    const ChapterArray& chapters = movie.parser.movie.chapters;
     ASSERT_EQ(chapters.Count(), c.kept);
     for (uint64_t i = 0; i < chapters.Count(); ++i) ASSERT_EQ(chapters[i].start, i);
     if (c.reported) {

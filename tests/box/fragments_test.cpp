@@ -138,12 +138,12 @@ class FragmentsTest : public ::testing::Test {
     movie = std::make_unique<MovieParser>(Cat({Zeros(start), file}));
     movie->parser.extensions = extensions;
     movie->parser.avoidSeeks = avoidSeeks;
-    movie->parser.startOffset = start;
+    movie->parser.movie.startOffset = start;
     movie->parser.cursor.Seek(start);
     return ScanTopLevelBoxes(movie->parser);
   }
-  uint64_t TrackCount() const { return movie->parser.tracks.Count(); }
-  const Mp4Track& Track(uint64_t index) const { return movie->parser.tracks[index]; }
+  uint64_t TrackCount() const { return movie->parser.movie.tracks.Count(); }
+  const Mp4Track& Track(uint64_t index) const { return movie->parser.movie.tracks[index]; }
   std::vector<std::string> Messages() const { return movie->Messages(); }
 
   bool extensions = true;
@@ -580,9 +580,9 @@ TEST_F(FragmentsTest, TrackIdComesFromEitherTrackHeaderVersion) {
     MovieParser parser(Box("trak", header));
     // Held for fragments, the track is walked but not completed.
     EXPECT_EQ(ParseTrack(parser.parser, parser.EnterBox(), true), TrackOutcome::Kept);
-    ASSERT_EQ(parser.parser.tracks.Count(), 1u);
-    EXPECT_EQ(parser.parser.tracks[0].trackId, trackId);
-    EXPECT_EQ(parser.parser.tracks[0].displayWidth, 0u);
+    ASSERT_EQ(parser.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(parser.parser.movie.tracks[0].trackId, trackId);
+    EXPECT_EQ(parser.parser.movie.tracks[0].displayWidth, 0u);
   }
 }
 

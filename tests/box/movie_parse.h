@@ -1,4 +1,4 @@
-// A parser state reading a file from memory as Open reads it, for the tests of
+// An Open context reading a file from memory as Open reads it, for the tests of
 // the movie, track and sample-table parsers.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "box/open_context.h"
+#include "tests/support/owned_context.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/error_sink.h"
@@ -35,7 +35,8 @@ class MovieParser {
   ComRef<ErrorSink> sink_;
 
  public:
-  OpenContext parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   // For the parsers that fill one track directly.
   Mp4Track track;
   TrackScratch scratch;

@@ -51,7 +51,8 @@ class RegroupTest : public ::testing::Test {
   TrackOutcome Uncompressed() { return RegroupUncompressedAudio(parser, track, scratch); }
   TrackOutcome Packets() { return RegroupAudioPackets(parser, track, scratch); }
 
-  OpenContext parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
   TrackScratch scratch;
 };

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "box/open_context.h"
+#include "tests/support/owned_context.h"
 #include "codec/sample_entries.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
@@ -62,7 +62,7 @@ struct EsdsFields {
 // DecoderSpecificInfo, then an SLConfigDescriptor.
 Bytes EsdsBox(const EsdsFields& fields);
 
-// A parser state whose cursor reads an entry (and whatever follows it) from
+// An Open context whose cursor reads an entry (and whatever follows it) from
 // memory, standing at offset 16 of the entry, with the track's codec tag set
 // to the entry type, as the stsd handling hands entries over. The entry's end
 // is its size field, so a cut entry stands for a file that ends inside it.
@@ -84,7 +84,8 @@ class EntryTest : public ::testing::Test {
   ComRef<ErrorSink> sink_ = ErrorSink::Create();
 
  protected:
-  OpenContext parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
   TrackScratch scratch;
   SampleEntryBounds bounds;

@@ -23,7 +23,8 @@ class VorbisTest : public ::testing::Test {
     return SetUpVorbis(parser, track);
   }
 
-  OpenContext parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
 };
 

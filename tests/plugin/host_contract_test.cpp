@@ -167,15 +167,17 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
     const Unrolled samples = Unroll(track);
     const Bytes file = PatternBytes(fileLength);
 
-    OpenContext state;
+    ByteCursor cursor;
+    Movie movie;
+    uint64_t readAheadEnd = 0;
     ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
     ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
-    ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
-    ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
+    ASSERT_TRUE(cursor.AttachSource(source.Get()));
+    ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
     IHostFrame* pending = nullptr;
-    ASSERT_TRUE(StartCursors(state.tracks, cursors));
-    Playback playback{state, cursors, pending, source.Get(), allocator.Get()};
+    ASSERT_TRUE(StartCursors(movie.tracks, cursors));
+    Playback playback{movie, cursor, cursors, pending, readAheadEnd, source.Get(), allocator.Get()};
     auto readAll = [&] { return CollectFrames([&](IHostFrame** frame) { return ReadFrame(playback, 0, frame); }); };
 
     ExpectFramesFrom(track, samples, file, StartPoint{}, readAll());
@@ -266,15 +268,17 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
     for (const Mp4Track& track : tracks) samples.push_back(Unroll(track));
     const Bytes file = PatternBytes(fileLength);
 
-    OpenContext state;
+    ByteCursor cursor;
+    Movie movie;
+    uint64_t readAheadEnd = 0;
     ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
     ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
-    ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
-    for (const Mp4Track& track : tracks) ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
+    ASSERT_TRUE(cursor.AttachSource(source.Get()));
+    for (const Mp4Track& track : tracks) ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
     IHostFrame* pending = nullptr;
-    ASSERT_TRUE(StartCursors(state.tracks, cursors));
-    Playback playback{state, cursors, pending, source.Get(), allocator.Get()};
+    ASSERT_TRUE(StartCursors(movie.tracks, cursors));
+    Playback playback{movie, cursor, cursors, pending, readAheadEnd, source.Get(), allocator.Get()};
     auto readAll = [&] { return CollectFrames([&](IHostFrame** frame) { return ReadFrame(playback, 0, frame); }); };
 
     ExpectMergedFrames(tracks, samples, file, std::vector<std::optional<StartPoint>>(trackCount, StartPoint{}),

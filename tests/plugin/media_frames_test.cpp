@@ -171,7 +171,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   EXPECT_EQ(sink->MalformedCount(), 0u);
   if (outcome.open != S_OK) return outcome;
 
-  const OpenContext& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   outcome.tracks = state.tracks.Count();
   std::vector<std::vector<uint64_t>> offsets;
   size_t samples = 0;

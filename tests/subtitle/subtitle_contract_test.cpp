@@ -69,10 +69,10 @@ TEST(TimedTextAcrossMovieBoxes, TheFirstVideoTrackOfAnyMovieBoxSizesEveryTextTra
                           MovieBox({VideoTrack(320, 240), TextTrack()})});
   ParserOverBytes over(file);
   ParseMovies(over.parser, file.size());
-  ASSERT_EQ(over.parser.tracks.Count(), 5u);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 5u);
   for (uint64_t i : {0u, 2u, 4u}) {
     SCOPED_TRACE(i);
-    ExpectPlayRes(over.parser.tracks[i], 1280, 720);
+    ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
   }
 }
 
@@ -90,13 +90,13 @@ TEST(TimedTextAcrossMovieBoxes, MovieBoxesThatAddNothingLeaveTheHeadersAlone) {
   while (walk.Next(box)) {
     ASSERT_EQ(box.type, FourCC("moov"));
     ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
-    const SharedBytes* header = over.parser.tracks[0].codecPrivate.Get();
+    const SharedBytes* header = over.parser.movie.tracks[0].codecPrivate.Get();
     ASSERT_NE(header, nullptr);
     if (!first) first = header;
     EXPECT_EQ(header, first);
   }
-  ASSERT_EQ(over.parser.tracks.Count(), 3u);
-  for (uint64_t i = 0; i < 3; ++i) ExpectPlayRes(over.parser.tracks[i], 640, 480);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
+  for (uint64_t i = 0; i < 3; ++i) ExpectPlayRes(over.parser.movie.tracks[i], 640, 480);
 }
 
 TEST(TimedTextAcrossMovieBoxes, AnEmptyMovieBoxStillFinishesTracksAlreadyInTheList) {
@@ -109,10 +109,10 @@ TEST(TimedTextAcrossMovieBoxes, AnEmptyMovieBoxStillFinishesTracksAlreadyInTheLi
   video.displayHeight = 600u << 16;
   const Bytes file = Box("moov", Bytes{});
   ParserOverBytes over(file);
-  over.parser.tracks.Append(std::move(text));
-  over.parser.tracks.Append(std::move(video));
+  over.parser.movie.tracks.Append(std::move(text));
+  over.parser.movie.tracks.Append(std::move(video));
   ParseMovies(over.parser, file.size());
-  ExpectPlayRes(over.parser.tracks[0], 800, 600);
+  ExpectPlayRes(over.parser.movie.tracks[0], 800, 600);
 }
 
 TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
@@ -123,15 +123,15 @@ TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
   BoxHeader box;
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
-  ExpectPlayRes(over.parser.tracks[1], 320, 240);
+  ExpectPlayRes(over.parser.movie.tracks[1], 320, 240);
 
-  over.parser.tracks.Clear();
+  over.parser.movie.tracks.Clear();
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
-  ASSERT_EQ(over.parser.tracks.Count(), 4u);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 4u);
   for (uint64_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    ExpectPlayRes(over.parser.tracks[i], 1280, 720);
+    ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
   }
 }
 
@@ -167,10 +167,10 @@ TEST(VobSubEntry, TheEsdsIsReadWithinItsSampleEntry) {
     ParserOverBytes over(file);
     ParseMovies(over.parser, file.size());
     if (entrySize == whole) {
-      ASSERT_EQ(over.parser.tracks.Count(), 1u);
-      EXPECT_EQ(over.parser.tracks[0].codecTag, FourCC("vobs"));
+      ASSERT_EQ(over.parser.movie.tracks.Count(), 1u);
+      EXPECT_EQ(over.parser.movie.tracks[0].codecTag, FourCC("vobs"));
     } else {
-      EXPECT_EQ(over.parser.tracks.Count(), 0u);
+      EXPECT_EQ(over.parser.movie.tracks.Count(), 0u);
     }
   }
 }

@@ -1,4 +1,4 @@
-// Shared pieces of the subtitle tests: a parser state reading bytes from
+// Shared pieces of the subtitle tests: an Open context reading bytes from
 // memory, and builders for timed-text entries, samples and descriptions.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "box/open_context.h"
+#include "tests/support/owned_context.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/error_sink.h"
@@ -15,7 +15,7 @@
 
 namespace mp4test {
 
-// A OpenContext whose cursor reads `file` through an in-memory byte source,
+// An Open context whose cursor reads `file` through an in-memory byte source,
 // with an error sink attached.
 class ParserOverBytes {
  public:
@@ -31,7 +31,8 @@ class ParserOverBytes {
   ComRef<ErrorSink> sink_;
 
  public:
-  OpenContext parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
 };
 
 std::string AsString(const SharedBytesRef& bytes);

@@ -177,7 +177,8 @@ class MediaFile {
     for (const SamplePlace& place : SamplePlaces(track)) {
       SharedBytesRef mainEvent;
       SharedBytesRef backgroundEvent;
-      if (!ConvertTimedTextSample(Parser(), description, 2000, 640, 480, 0, 0, place.position, place.size, mainEvent,
+      const EventPlacement placement{2000, 640, 480, 0, 0};
+      if (!ConvertTimedTextSample(Parser().cursor, description, placement, place.position, place.size, mainEvent,
                                   backgroundEvent)) {
         ++events.rejected;
         continue;
