@@ -1,10 +1,9 @@
-// Nero chapters ("moov"/"udta"/"chpl") and the chapter property bag.
+// Nero chapters ("moov"/"udta"/"chpl").
 #pragma once
 
 #include <cstdint>
 
 #include "box/open_context.h"
-#include "platform/win_types.h"
 
 // The chapter array grows by steps of at most 1024 records, the rule hosts
 // that read it in place know, so filling it costs time quadratic in its
@@ -13,6 +12,3 @@ constexpr uint64_t kMaxChapters = 10000;
 
 // Walks one "udta" payload at the cursor. False fails the movie parse.
 bool ParseUserData(OpenContext& parser, uint64_t payloadSize);
-
-// IPropertyBag::Read of a chapter object: "Start", "Display.Count", "Display.0.Name".
-HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value);

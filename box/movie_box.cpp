@@ -6,7 +6,6 @@
 #include "box/fragments.h"
 #include "box/reference_movie.h"
 #include "box/track_box.h"
-#include "subtitle/timed_text_setup.h"
 
 uint64_t ToNanoseconds(uint64_t value, uint64_t timescale) {
   // Without a timescale there is no time to convert; callers never keep such values.
@@ -84,15 +83,11 @@ bool WalkMovie(OpenContext& parser, uint64_t payloadSize, bool holdTracks, bool&
 }  // namespace
 
 bool ParseMovie(OpenContext& parser, uint64_t payloadSize) {
-  // Nothing of an empty list has been finished (a later Open after a failed one).
-  if (parser.movie.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
   const size_t firstHeld = parser.heldTracks.size();
   bool extended = false;
   const bool walked = WalkMovie(parser, payloadSize, FragmentsReadable(parser), extended);
   // Without an "mvex" no fragment belongs to these tracks: they are completed
   // now, also when the walk failed after them.
   if (!extended && !CompleteHeldTracks(parser, firstHeld)) return false;
-  if (!walked) return false;
-  FinishAddedTimedTextTracks(parser);
-  return true;
+  return walked;
 }

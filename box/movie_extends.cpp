@@ -6,7 +6,6 @@
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/sample_table.h"
-#include "subtitle/timed_text_setup.h"
 
 bool FragmentsReadable(const OpenContext& parser) {
   // Without seeks the scan ends after the movie, so no fragment is ever read.
@@ -55,8 +54,6 @@ HRESULT FragmentScan::Finish(HRESULT status) {
   if (state_.heldTracks.empty() || FAILED(status)) return status;
   const bool completed = CompleteHeldTracks(state_, 0);
   if (!completed) return E_FAIL;
-  // Dropped tracks may have changed which video track sizes the timed text.
-  FinishTimedTextTracks(state_);
   if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
     state_.ReportError("no supported tracks found.");
     return E_FAIL;

@@ -1,7 +1,6 @@
 // What exists only while Open reads the file: the movie being built, the
 // byte cursor it is read with, the settings of this Open, the error report,
-// and the bookkeeping of the walks (fragment defaults, held tracks, timed
-// text, chapters).
+// and the bookkeeping of the walks (fragment defaults, held tracks, chapters).
 #pragma once
 
 #include <cstdint>
@@ -30,15 +29,6 @@ struct HeldTrack {
   uint64_t decodeStart = 0;  // decode time of the first sample, media units
 };
 
-// How far the movie walks have given the timed-text tracks their script
-// headers: the first `tracks` tracks are done, sized by the video track at
-// index `video` (kNoTrack when none of them is a video track).
-struct TimedTextProgress {
-  static constexpr uint64_t kNoTrack = UINT64_MAX;
-  uint64_t tracks = 0;
-  uint64_t video = kNoTrack;
-};
-
 // The settings an Open reads the file with, fixed for the whole Open.
 struct OpenSettings {
   bool avoidSeeks = false;
@@ -63,7 +53,6 @@ struct OpenContext {
   // Fragmented movies, with the extensions on.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
-  TimedTextProgress timedTextProgress;
   bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.

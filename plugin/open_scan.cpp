@@ -2,6 +2,7 @@
 #include "box/fragments.h"
 #include "box/movie_box.h"
 #include "plugin/mp4_parser.h"
+#include "subtitle/timed_text_setup.h"
 
 namespace {
 
@@ -71,7 +72,11 @@ HRESULT ScanTopLevelBoxes(OpenContext& state) {
   // Most often a recording cut off before its movie box was written.
   if (state.extensions && !movieMet && !stopReported)
     state.ReportError("no movie box found; the file may be incomplete");
-  return fragments.Finish(status);
+  const HRESULT result = fragments.Finish(status);
+  // Once, over the finished list: fragment completion may drop tracks, and
+  // any movie box may hold the video track that sizes the text.
+  if (SUCCEEDED(result)) FinishTimedTextTracks(state.movie.tracks);
+  return result;
 }
 
 uint64_t FileDuration(const TrackList& tracks) {

@@ -92,10 +92,10 @@ EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch,
 }
 
 // The first video track from index `from` on, or kNoTrack.
-uint64_t FindVideoTrack(const TrackList& tracks, uint64_t from) {
-  for (uint64_t i = from; i < tracks.Count(); ++i)
-    if (tracks[i].handlerType == kVide) return i;
-  return TimedTextProgress::kNoTrack;
+const Mp4Track* FindVideoTrack(const TrackList& tracks) {
+  for (const Mp4Track& track : tracks)
+    if (track.handlerType == kVide) return &track;
+  return nullptr;
 }
 
 std::string AssScriptHeader(int32_t playResX, int32_t playResY) {
@@ -159,32 +159,15 @@ std::u16string MapFontName(const std::u16string& name) {
   return name;
 }
 
-void FinishTimedTextTracks(OpenContext& parser) {
-  parser.timedTextProgress = TimedTextProgress();
-  FinishAddedTimedTextTracks(parser);
-}
-
-void FinishAddedTimedTextTracks(OpenContext& parser) {
-  TrackList& tracks = parser.movie.tracks;
-  TimedTextProgress& done = parser.timedTextProgress;
-  // A list shorter than the one last finished was rebuilt: start over.
-  if (done.tracks > tracks.Count()) done = TimedTextProgress();
-  uint64_t from = done.tracks;
-  if (done.video == TimedTextProgress::kNoTrack) {
-    done.video = FindVideoTrack(tracks, done.tracks);
-    // The first video track sizes every header, the ones already given too.
-    if (done.video != TimedTextProgress::kNoTrack) from = 0;
-  }
-  const Mp4Track* video = done.video != TimedTextProgress::kNoTrack ? &tracks[done.video] : nullptr;
+void FinishTimedTextTracks(TrackList& tracks) {
+  const Mp4Track* video = FindVideoTrack(tracks);
   // The integer parts of the 16.16 track-header size, 0 included.
   const int32_t playResX = video ? static_cast<int32_t>(video->displayWidth >> 16) : 640;
   const int32_t playResY = video ? static_cast<int32_t>(video->displayHeight >> 16) : 480;
-  for (uint64_t i = from; i < tracks.Count(); ++i) {
-    Mp4Track& track = tracks[i];
+  for (Mp4Track& track : tracks) {
     if (track.codecTag != kTx3g) continue;
     track.codecPrivate = SharedBytesFromText(AssScriptHeader(playResX, playResY));
     track.widthOrChannels = static_cast<uint32_t>(playResX);
     track.heightOrSampleRate = static_cast<uint32_t>(playResY);
   }
-  done.tracks = tracks.Count();
 }

@@ -5,6 +5,7 @@
 
 #include "box/box_reader.h"
 #include "box/movie_box.h"
+#include "subtitle/timed_text_setup.h"
 #include "tests/subtitle/subtitle_fixture.h"
 #include "tests/support/movie_fixtures.h"
 
@@ -40,7 +41,8 @@ Bytes MovieBox(std::vector<TrackSpec> tracks) {
   return Bytes(start, start + static_cast<std::ptrdiff_t>(file.movieSize));
 }
 
-// Hands every top-level "moov" to ParseMovie, as the top-level scan does.
+// Hands every top-level "moov" to ParseMovie and then finishes the timed
+// text, as the top-level scan does.
 void ParseMovies(OpenContext& parser, uint64_t fileSize) {
   BoxWalk walk(parser.cursor, fileSize);
   BoxHeader box;
@@ -49,6 +51,7 @@ void ParseMovies(OpenContext& parser, uint64_t fileSize) {
       ASSERT_TRUE(ParseMovie(parser, box.payloadSize));
     }
   }
+  FinishTimedTextTracks(parser.movie.tracks);
 }
 
 std::string PlayResLines(int x, int y) {
@@ -76,26 +79,23 @@ TEST(TimedTextAcrossMovieBoxes, TheFirstVideoTrackOfAnyMovieBoxSizesEveryTextTra
   }
 }
 
-TEST(TimedTextAcrossMovieBoxes, MovieBoxesThatAddNothingLeaveTheHeadersAlone) {
-  // Every walk ends with the finishing pass; redoing the headers of all
-  // earlier tracks at each of many movie boxes made such files take
-  // quadratic time to open. The header buffer given first stays.
+TEST(TimedTextAcrossMovieBoxes, TheMovieWalksLeaveTheHeadersToOnePassAfterThem) {
+  // Redoing the headers of all earlier tracks at each of many movie boxes
+  // made such files take quadratic time to open: the walks give none, and
+  // the one pass after them gives each track its header.
   Bytes file = MovieBox({TextTrack(), TextTrack()});
   for (int i = 0; i < 50; ++i) Append(file, Box("moov", Bytes{}));
   Append(file, MovieBox({TextTrack()}));
   ParserOverBytes over(file);
   BoxWalk walk(over.parser.cursor, file.size());
   BoxHeader box;
-  const SharedBytes* first = nullptr;
   while (walk.Next(box)) {
     ASSERT_EQ(box.type, FourCC("moov"));
     ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
-    const SharedBytes* header = over.parser.movie.tracks[0].codecPrivate.Get();
-    ASSERT_NE(header, nullptr);
-    if (!first) first = header;
-    EXPECT_EQ(header, first);
+    EXPECT_EQ(over.parser.movie.tracks[0].codecPrivate.Get(), nullptr);
   }
   ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
+  FinishTimedTextTracks(over.parser.movie.tracks);
   for (uint64_t i = 0; i < 3; ++i) ExpectPlayRes(over.parser.movie.tracks[i], 640, 480);
 }
 
@@ -123,11 +123,13 @@ TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
   BoxHeader box;
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  FinishTimedTextTracks(over.parser.movie.tracks);
   ExpectPlayRes(over.parser.movie.tracks[1], 320, 240);
 
   over.parser.movie.tracks.Clear();
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  FinishTimedTextTracks(over.parser.movie.tracks);
   ASSERT_EQ(over.parser.movie.tracks.Count(), 4u);
   for (uint64_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
