@@ -5,7 +5,7 @@
 
 #include "box/box_reader.h"
 #include "box/fragments.h"
-#include "box/sample_table.h"
+#include "box/codec_handover.h"
 
 bool FragmentsReadable(const OpenContext& parser) {
   // Without seeks the scan ends after the movie, so no fragment is ever read.

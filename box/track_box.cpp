@@ -1,5 +1,6 @@
 #include "box/track_box.h"
 
+#include "box/codec_handover.h"
 #include "box/sample_table.h"
 #include "box/track_parts.h"
 

@@ -1,12 +1,10 @@
-// The track-completion step: is the track usable, the codec regroupings, and
-// the expansion of the sample-to-chunk runs into the chunk list.
+// The box side of the track-completion step: is the track usable, and the
+// expansion of the sample-to-chunk runs into the chunk list.
 #include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "box/sample_table.h"
-#include "codec/sample_entries.h"
-#include "subtitle/vobsub.h"
 
 namespace {
 
@@ -63,17 +61,4 @@ bool ExpandChunkRuns(OpenContext& parser, Mp4Track& track, const TrackScratch& s
     }
   }
   return true;
-}
-
-TrackOutcome CompleteTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
-  if (!CheckTrackTables(track, scratch)) return TrackOutcome::Dropped;
-  TrackOutcome outcome = RegroupAudioPackets(parser, track, scratch);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  if (!ExpandChunkRuns(parser, track, scratch)) return TrackOutcome::Fatal;
-  if (track.language[0] == 0) std::memcpy(track.language, "und", 4);
-  outcome = RegroupUncompressedAudio(parser, track, scratch);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  outcome = BuildVobSubHeader(parser, track);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  return SetUpVorbis(parser, track);
 }

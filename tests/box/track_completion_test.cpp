@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "box/codec_handover.h"
 #include "box/sample_table.h"
 #include "tests/box/movie_parse.h"
 
