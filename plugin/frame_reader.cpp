@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/pcm_rewrite.h"
+#include "plugin/seek.h"
 #include "subtitle/quicktime_text.h"
 #include "subtitle/timed_text_convert.h"
 

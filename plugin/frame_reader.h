@@ -1,5 +1,5 @@
-// Frame delivery and seeking: one read cursor per track, walked in step with
-// the track's run tables, and the frames of all tracks merged by time.
+// Frame delivery: one read cursor per track, walked in step with the
+// track's run tables, and the frames of all tracks merged by time.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +42,6 @@ void PassTimeRuns(const std::vector<TimeRun>& runs, uint32_t n, uint32_t& first,
 // True when it moved to another chunk.
 bool PassChunks(const std::vector<ChunkEntry>& chunks, uint32_t n, uint32_t& first, uint32_t& index);
 
-// Puts the cursor on sample n: times, chunk, position and run indices. When
-// the tables end before n, the cursor is left finished instead. The sync index
-// is not touched.
-void PlaceCursor(const Mp4Track& track, uint64_t n, TrackCursor& cursor);
 // Moves the cursor past the sample it stands on.
 void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor);
 // One cleared cursor per track, each on its track's first sample, all in the
@@ -69,6 +65,3 @@ struct Playback {
 // S_FALSE when every track is finished, or the failing host result (E_FAIL
 // for a short read, which leaves the cursor where it was).
 HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame);
-// Puts every track on its sync sample at or before `time` (nanoseconds) and
-// drops the pending frame.
-void SeekTo(Playback& playback, uint64_t time);

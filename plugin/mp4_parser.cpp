@@ -4,7 +4,10 @@
 
 #include "plugin/enumerators.h"
 #include "plugin/module.h"
+#include "plugin/open_scan.h"
 #include "plugin/parser_factory.h"
+#include "plugin/parser_properties.h"
+#include "plugin/seek.h"
 
 static_assert(sizeof(ChapterArray) == sizeof(HostChapterArray), "hosts read the chapter array in place");
 

@@ -10,20 +10,6 @@
 #include "platform/win32.h"
 #include "plugin/frame_reader.h"
 
-// Open's scan of the top-level boxes from the cursor: S_OK once a movie box
-// gave tracks or redirects, else E_FAIL. Messages go to the error report.
-HRESULT ScanTopLevelBoxes(OpenContext& state);
-// The longest track in nanoseconds; 0 without tracks.
-uint64_t FileDuration(const TrackList& tracks);
-
-// IPropertyBag::Read of the parser: "Duration", "SegmentTop", "FileTime"
-// (forwarded to the source, which may be null) and the "Redirect." keys.
-// "SegmentTop" only when `settings` avoid no seeks.
-HRESULT ReadFileProperty(const Movie& movie, const OpenSettings& settings, IByteSource* source, LPCWSTR name,
-                         VARIANT* value, IErrorLog* errorLog);
-// IPropertyBag::Write of the parser: the settings "AvoidSeeks" and "Extensions".
-HRESULT WriteFileSetting(OpenSettings& settings, LPCWSTR name, VARIANT* value);
-
 class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPropertyBag, public IChapterList {
  public:
   explicit Mp4Parser(IUnknown* outer);

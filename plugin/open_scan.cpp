@@ -1,7 +1,8 @@
+#include "plugin/open_scan.h"
+
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/movie_box.h"
-#include "plugin/mp4_parser.h"
 #include "subtitle/timed_text_setup.h"
 
 namespace {

@@ -1,10 +1,11 @@
+#include "plugin/parser_properties.h"
+
 #include <cstring>
 #include <string_view>
 
 #include "codec/property_setters.h"
 #include "platform/oleauto.h"
 #include "platform/wide_text.h"
-#include "plugin/mp4_parser.h"
 
 namespace {
 

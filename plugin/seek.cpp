@@ -1,4 +1,4 @@
-#include "plugin/frame_reader.h"
+#include "plugin/seek.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "box/track_box.h"
-#include "plugin/mp4_parser.h"
+#include "plugin/open_scan.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/crafted_movies.h"
 #include "tests/support/movie_fixtures.h"

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "plugin/frame_reader.h"
+#include "plugin/seek.h"
 #include "tests/plugin/playback_fixture.h"
 
 namespace mp4test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oleauto.h"
+#include "plugin/parser_properties.h"
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/test_text.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/frame_reader.h"
+#include "plugin/seek.h"
 #include "tests/support/memory_byte_source.h"
 #include "tests/support/recording_allocator.h"
 
