@@ -3,8 +3,13 @@
 
 #include <cstring>
 
-#include "box/sample_table.h"
-#include "box/track_parts.h"
+#include "box/box_reader.h"
+#include "box/sample_description.h"
+#include "box/track_completion.h"
+#include "codec/audio_entry.h"
+#include "codec/audio_regroup.h"
+#include "codec/video_entry.h"
+#include "codec/vorbis_private.h"
 #include "subtitle/timed_text_setup.h"
 #include "subtitle/vobsub.h"
 

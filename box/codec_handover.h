@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "box/open_context.h"
-#include "codec/sample_entries.h"
 
 // The `count` entries of an "stsd" ending at `boxEnd`, the cursor at the
 // first: one entry (with the extensions on, several of one type), or any

@@ -1,8 +1,10 @@
 // The edit list: where a track starts in its media, or how long it waits
 // before its first sample.
+#include "box/edit_list.h"
+
 #include <cstdint>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
 
 namespace {
 

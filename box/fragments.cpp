@@ -9,6 +9,7 @@
 
 #include "box/box_reader.h"
 #include "box/fragment_tables.h"
+#include "box/movie_extends.h"
 
 namespace {
 
@@ -261,4 +262,20 @@ void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
     }
     if (!FoldTrackFragment(parser, *held, fragment)) parser.ReportError(kInvalidFragment);
   }
+}
+
+FragmentScan::~FragmentScan() {
+  state_.heldTracks.clear();
+  state_.trackExtends.clear();
+}
+
+HRESULT FragmentScan::Finish(HRESULT status) {
+  if (state_.heldTracks.empty() || FAILED(status)) return status;
+  const bool completed = CompleteHeldTracks(state_, 0);
+  if (!completed) return E_FAIL;
+  if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
+    state_.ReportError("no supported tracks found.");
+    return E_FAIL;
+  }
+  return status;
 }

@@ -3,7 +3,7 @@
 #include "box/box_reader.h"
 #include "box/chapters.h"
 #include "box/compressed_movie.h"
-#include "box/fragments.h"
+#include "box/movie_extends.h"
 #include "box/reference_movie.h"
 #include "box/track_box.h"
 

@@ -1,10 +1,11 @@
 // The movie's side of fragmented files: whether fragments are to be read, the
 // "trex" defaults, and the completion of the tracks held for the fragments.
+#include "box/movie_extends.h"
+
 #include <iterator>
 #include <vector>
 
 #include "box/box_reader.h"
-#include "box/fragments.h"
 #include "box/codec_handover.h"
 
 bool FragmentsReadable(const OpenContext& parser) {
@@ -43,20 +44,4 @@ void ReadMovieExtends(OpenContext& parser, uint64_t payloadSize) {
         cursor.ReadBE32(extends.size) && cursor.ReadBE32(extends.flags))
       parser.trackExtends.push_back(extends);
   }
-}
-
-FragmentScan::~FragmentScan() {
-  state_.heldTracks.clear();
-  state_.trackExtends.clear();
-}
-
-HRESULT FragmentScan::Finish(HRESULT status) {
-  if (state_.heldTracks.empty() || FAILED(status)) return status;
-  const bool completed = CompleteHeldTracks(state_, 0);
-  if (!completed) return E_FAIL;
-  if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
-    state_.ReportError("no supported tracks found.");
-    return E_FAIL;
-  }
-  return status;
 }

@@ -1,7 +1,9 @@
 // The sample description box: its entry count, and the data reference an
 // entry names.
+#include "box/sample_description.h"
+
+#include "box/box_reader.h"
 #include "box/codec_handover.h"
-#include "box/track_parts.h"
 
 TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch, uint32_t index) {
   // A bad index (phone cameras write "mett" entries without their reserved

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
+#include "box/sample_description.h"
+#include "box/track_box.h"
 
 namespace {
 

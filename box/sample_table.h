@@ -1,4 +1,4 @@
-// The sample table box, and the box side of the track-completion step.
+// The sample table box ("stbl") of a track.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +7,3 @@
 
 TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                               uint64_t payloadSize);
-bool CheckTrackTables(const Mp4Track& track, const TrackScratch& scratch);
-bool ExpandChunkRuns(OpenContext& parser, Mp4Track& track, const TrackScratch& scratch);

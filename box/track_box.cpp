@@ -1,8 +1,10 @@
 #include "box/track_box.h"
 
+#include "box/box_reader.h"
 #include "box/codec_handover.h"
+#include "box/edit_list.h"
+#include "box/media_header.h"
 #include "box/sample_table.h"
-#include "box/track_parts.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-// One "trak": track header, edit list, media header, handler, data references.
+// One "trak": track header, edit list, media header, handler, data references,
+// and the walk of a track box's children that the sample table shares.
 #pragma once
 
 #include <cstdint>
 
+#include "box/box_reader.h"
 #include "box/open_context.h"
 
 // Appends a track, walks the trak payload at the cursor, then completes the
@@ -10,3 +12,23 @@
 // it joins the parser's held tracks and is completed once the fragments after
 // the movie have been read.
 TrackOutcome ParseTrack(OpenContext& parser, uint64_t payloadSize, bool holdForFragments = false);
+
+// Walks the children of a container of `payloadSize` bytes at the cursor,
+// calling handle(child header, child end) for each; stops at the first
+// outcome other than Kept and returns it.
+template <typename Handle>
+TrackOutcome WalkTrackBoxes(ByteCursor& cursor, uint64_t payloadSize, Handle handle) {
+  BoxWalk walk(cursor, payloadSize);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    const TrackOutcome outcome = handle(child, walk.ChildEnd());
+    if (outcome != TrackOutcome::Kept) return outcome;
+  }
+  return TrackOutcome::Kept;
+}
+
+inline TrackOutcome KeptUnlessFailed(bool read) { return read ? TrackOutcome::Kept : TrackOutcome::Fatal; }
+
+// The walk of one trak payload into `track`, without the completion step:
+// Kept when the walk is over, Dropped or Fatal as the boxes decide.
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize);

@@ -1,10 +1,9 @@
 // The box side of the track-completion step: is the track usable, and the
 // expansion of the sample-to-chunk runs into the chunk list.
-#include <cstring>
+#include "box/track_completion.h"
+
 #include <numeric>
 #include <vector>
-
-#include "box/sample_table.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "codec/audio_entry.h"
+
 #include <cstring>
 
 #include "codec/audio_extensions.h"
-#include "codec/entry_reader.h"
 #include "codec/esds.h"
-#include "codec/sample_entries.h"
+#include "codec/pcm_entry.h"
 
 namespace {
 

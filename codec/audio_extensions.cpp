@@ -6,6 +6,7 @@
 #include <new>
 
 #include "codec/entry_reader.h"
+#include "codec/pcm_entry.h"
 #include "codec/unsupported_entry.h"
 
 namespace {

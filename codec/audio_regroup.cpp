@@ -1,8 +1,8 @@
 // Regrouping of audio sample tables: QuickTime packetised audio into one
 // sample per packet, and uncompressed audio into blocks of whole frames.
-#include <cstdint>
+#include "codec/audio_regroup.h"
 
-#include "codec/sample_entries.h"
+#include <cstdint>
 
 namespace {
 

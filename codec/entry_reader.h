@@ -3,7 +3,15 @@
 
 #include <cstdint>
 
-#include "codec/sample_entries.h"
+#include "box/open_context.h"
+
+// Where the entry box lies: `start` is the first byte of its size field, `end`
+// the byte after it. The entry readers start with the cursor at offset 16 of
+// the entry.
+struct SampleEntryBounds {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
 
 // Bytes of the entry from the cursor to its end (0 once past it).
 uint64_t EntryBytesLeft(const ByteCursor& cursor, const SampleEntryBounds& entry);

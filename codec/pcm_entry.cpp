@@ -2,8 +2,7 @@
 // floats, QuickTime's "lpcm" described by its format flags, and the ISO PCM
 // entries described by "pcmC". Each kind ends as a codec table key that the
 // PCM regrouping cuts into blocks, with the rewrite that frame reading does.
-#include "codec/audio_extensions.h"
-#include "codec/entry_reader.h"
+#include "codec/pcm_entry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // is dropped with a message a person can act on.
 #pragma once
 
-#include "codec/sample_entries.h"
+#include "codec/entry_reader.h"
 
 // Reports why the track cannot be played and returns Dropped. An encrypted
 // entry ("encv", "enca") names the scheme of its "sinf"/"schm"; any other

@@ -1,8 +1,9 @@
+#include "codec/video_entry.h"
+
 #include "box/box_reader.h"
 #include "codec/codec_table.h"
-#include "codec/entry_reader.h"
 #include "codec/esds.h"
-#include "codec/sample_entries.h"
+#include "codec/parameter_sets.h"
 #include "codec/unsupported_entry.h"
 
 namespace {
@@ -126,4 +127,23 @@ TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&
       if (parser.extensions) return ReadExtensionConfiguration(parser, track, entry);
       return ReadFirstChildPayload(parser, track, entry);
   }
+}
+
+// The parameter sets of each sample description of a track that has several.
+TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
+                                    const SampleEntryBounds& entry, uint32_t entryType) {
+  if (!CarriesParameterSets(track.codecTag)) return TrackOutcome::Kept;
+  // Units of every description carry the length size the first one states,
+  // which is the one the host's decoder was set up with.
+  const uint32_t lengthSize = NalLengthSize(track.codecTag, track.codecPrivate);
+  if (track.entryParameterSets.empty())
+    track.entryParameterSets.push_back(InBandParameterSets(track.codecTag, track.codecPrivate, lengthSize));
+
+  Mp4Track described;
+  described.handlerType = track.handlerType;
+  described.codecTag = entryType;
+  const TrackOutcome outcome = ParseVideoEntry(parser, described, scratch, entry);
+  if (outcome != TrackOutcome::Kept) return outcome;
+  track.entryParameterSets.push_back(InBandParameterSets(track.codecTag, described.codecPrivate, lengthSize));
+  return TrackOutcome::Kept;
 }

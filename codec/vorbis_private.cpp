@@ -1,10 +1,10 @@
 // Vorbis headers, stored in "esds" as length-prefixed packets, become the
 // Xiph-laced private data of "A_VORBIS".
+#include "codec/vorbis_private.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include "codec/sample_entries.h"
 
 namespace {
 

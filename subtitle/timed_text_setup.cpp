@@ -4,7 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
+#include "box/sample_description.h"
 #include "subtitle/quicktime_text.h"
 #include "subtitle/shared_text.h"
 #include "subtitle/text_encoding.h"

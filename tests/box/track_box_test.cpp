@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "box/movie_box.h"
-#include "box/track_parts.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/movie_fixtures.h"
 

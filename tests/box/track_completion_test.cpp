@@ -5,7 +5,7 @@
 #include <random>
 
 #include "box/codec_handover.h"
-#include "box/sample_table.h"
+#include "box/track_completion.h"
 #include "tests/box/movie_parse.h"
 
 namespace mp4test {

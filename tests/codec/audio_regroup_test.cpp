@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/audio_regroup.h"
 #include "tests/codec/codec_fixture.h"
 #include "tests/support/memory_byte_source.h"
 

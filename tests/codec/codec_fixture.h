@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/owned_context.h"
-#include "codec/sample_entries.h"
+#include "codec/audio_entry.h"
+#include "codec/video_entry.h"
 #include "tests/support/box_builder.h"
 #include "tests/support/com_ref.h"
 #include "tests/support/error_sink.h"
