@@ -265,7 +265,7 @@ TEST_F(MediaFramesTest, TheExtensionsSettingIsOffInANewParserAndReachesTheMovieP
   VARIANT value;
   EXPECT_EQ(ReadProperty(u"Extensions", value), E_INVALIDARG);
   ASSERT_EQ(Open(file), S_OK);
-  EXPECT_EQ(State().tracks[0].codecTag, FourCC("tx3g"));
+  EXPECT_EQ(OpenedMovie().tracks[0].codecTag, FourCC("tx3g"));
 }
 
 TEST(RealMediaFramesTest, EveryFrameOfEveryRealFileMatchesItsTables) {

@@ -32,7 +32,7 @@ class ParserTest : public ::testing::Test {
   HRESULT ReadProperty(const char16_t* name, VARIANT& value);
   std::vector<std::string> Messages() const { return sink->Messages(); }
   std::vector<DeliveredFrame> ReadAll(HRESULT* end = nullptr);
-  const Movie& State() const { return static_cast<Mp4Parser*>(parser.Get())->MovieForTesting(); }
+  const Movie& OpenedMovie() const { return static_cast<Mp4Parser*>(parser.Get())->MovieForTesting(); }
 
   ComRef<IMediaParser> parser;
   ComRef<IPropertyBag> bag;

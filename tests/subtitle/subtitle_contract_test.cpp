@@ -1,10 +1,11 @@
 // Timed-text and VobSub behaviour across whole movie walks: the script
-// headers as movie boxes add tracks one after another.
+// headers, given once every movie box has added its tracks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "box/box_reader.h"
 #include "box/movie_box.h"
+#include "plugin/open_scan.h"
 #include "subtitle/timed_text_setup.h"
 #include "tests/subtitle/subtitle_fixture.h"
 #include "tests/support/movie_fixtures.h"
@@ -76,6 +77,22 @@ TEST(TimedTextAcrossMovieBoxes, TheFirstVideoTrackOfAnyMovieBoxSizesEveryTextTra
   for (uint64_t i : {0u, 2u, 4u}) {
     SCOPED_TRACE(i);
     ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
+  }
+}
+
+TEST(TimedTextAcrossMovieBoxes, OpensScanGivesTheHeadersAfterEveryMovieBox) {
+  // The scan, not a test's stand-in for it: strict and extended alike.
+  const Bytes file = Cat({MovieBox({TextTrack()}), MovieBox({VideoTrack(1280, 720), TextTrack()})});
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions);
+    ParserOverBytes over(file);
+    over.parser.extensions = extensions;
+    ASSERT_EQ(ScanTopLevelBoxes(over.parser), S_OK);
+    ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
+    for (uint64_t i : {0u, 2u}) {
+      SCOPED_TRACE(i);
+      ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
+    }
   }
 }
 
