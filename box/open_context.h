@@ -47,6 +47,8 @@ struct OpenContext {
   // The host's byte source (not counted): the file itself, also while the
   // cursor reads inflated movie headers.
   IByteSource* source = nullptr;
+  // The settings as they stood when Open began (the parser object reads them
+  // there, once); the parsers read only these.
   bool avoidSeeks;
   bool extensions;
   uint64_t movieTimescale = 0;

@@ -1,5 +1,5 @@
 // The audio sample entries known only with the "Extensions" setting on:
-// today's compressed codecs and the uncompressed kinds beyond "raw "/"sowt".
+// today's compressed codecs, and the uncompressed kinds of pcm_entry.h.
 #pragma once
 
 #include <cstdint>
