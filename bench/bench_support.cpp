@@ -1,7 +1,5 @@
 #include "bench/bench_support.h"
 
-#include <cstring>
-
 #include "platform/oleauto.h"
 #include "plugin/parser_factory.h"
 
@@ -36,19 +34,6 @@ BenchMovie MakeBenchMovie(uint32_t samples) {
     for (const Bytes& sample : track.samples) made.payloadBytes += sample.size();
   made.durationNs = uint64_t{made.audioSamples} * 20000000;
   return made;
-}
-
-HRESULT MemorySource::QueryInterface(REFIID iid, void** object) {
-  *object = iid == IID_IUnknown || iid == IID_IByteSource ? this : nullptr;
-  return *object ? S_OK : E_NOINTERFACE;
-}
-
-HRESULT MemorySource::ReadAt(uint64_t position, void* buffer, uint32_t* length) {
-  if (!buffer) return S_OK;  // a skip hint
-  const uint64_t available = position < bytes_.size() ? bytes_.size() - position : 0;
-  if (*length > available) *length = static_cast<uint32_t>(available);
-  if (*length) std::memcpy(buffer, bytes_.data() + position, *length);
-  return S_OK;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times ostrel-mp4 against the physical limit and the peer tools on one file:
 #   frames    ostrel-mp4 frames FILE --summary      (ours: Open and every frame)
+#   inproc    deliver_frames FILE                   (the same, the parser linked in:
+#                                                    the plug-in's own delivery)
 #   info      ostrel-mp4 info FILE                  (ours: Open alone, roughly)
 #   cat       cat FILE >/dev/null                   (reading the same bytes)
 #   ffmpeg    ffmpeg -i FILE -map 0 -c copy -f null -   (the peer doing the same job)
@@ -15,7 +17,8 @@
 #
 #   bench/compare.sh FILE
 # Environment: RUNS (default 9); OSTREL_MP4, the command-line host (default
-# build/ostrel-mp4 of this checkout).
+# build/ostrel-mp4 of this checkout); OSTREL_DELIVER, the in-process program
+# (default build/bench/deliver_frames; left out when it is not built).
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -27,10 +30,15 @@ runs=${RUNS:-9}
 here=$(cd "$(dirname "$0")" && pwd)
 ostrel=${OSTREL_MP4:-$here/../build/ostrel-mp4}
 [ -x "$ostrel" ] || { echo "no command-line host at $ostrel (set OSTREL_MP4)" >&2; exit 1; }
+deliver=${OSTREL_DELIVER:-$here/../build/bench/deliver_frames}
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed for the peak memory (apt-get install -y time)" >&2; exit 1; }
 
 names=(frames info cat)
 commands=("\"$ostrel\" frames \"\$file\" --summary" "\"$ostrel\" info \"\$file\"" "cat \"\$file\"")
+if [ -x "$deliver" ]; then
+  names+=(inproc)
+  commands+=("\"$deliver\" \"\$file\"")
+fi
 if command -v ffmpeg >/dev/null; then
   names+=(ffmpeg)
   commands+=("ffmpeg -nostdin -v error -i \"\$file\" -map 0 -c copy -f null -")
@@ -91,8 +99,12 @@ echo
 # ratio A B: how many times A's median is B's.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 echo "ratios to ours (goals in brackets):"
-echo "  frames time / cat time:        $(ratio "${median[frames]}" "${median[cat]}")x   [at most 1.5 on the 1 GB file]"
+echo "  frames time / cat time:        $(ratio "${median[frames]}" "${median[cat]}")x   [at most 1.5 on the 1 GB file, 10 on the many-sample file]"
 echo "  frames memory / cat memory:    $(ratio "${memory[frames]}" "${memory[cat]}")x"
+if [ -n "${median[inproc]:-}" ]; then
+  echo "  inproc time / cat time:        $(ratio "${median[inproc]}" "${median[cat]}")x   (the plug-in's own delivery)"
+  echo "  frames time / inproc time:     $(ratio "${median[frames]}" "${median[inproc]}")x   (what the host adds)"
+fi
 if [ -n "${median[ffmpeg]:-}" ]; then
   echo "  ffmpeg time / frames time:     $(ratio "${median[ffmpeg]}" "${median[frames]}")x   [at least 5 on the many-sample file]"
   echo "  ffmpeg memory / frames memory: $(ratio "${memory[ffmpeg]}" "${memory[frames]}")x"

@@ -19,12 +19,12 @@ const bench::BenchMovie& File() {
 
 // An opened parser over the bench file.
 struct OpenedParser {
-  OpenedParser() : source(File().bytes), parser(bench::OpenParser(&source, &allocator)) {}
+  OpenedParser() : parser(bench::OpenParser(source.Get(), allocator.Get())) {}
   ~OpenedParser() {
     if (parser) parser->Release();
   }
-  bench::MemorySource source;
-  bench::ReusingAllocator allocator;
+  const hostkit::ComPtr<hostkit::MemoryByteSource> source = hostkit::MemoryByteSource::Create(File().bytes);
+  const hostkit::ComPtr<hostkit::FrameAllocator> allocator = hostkit::FrameAllocator::Create();
   IMediaParser* parser = nullptr;
 };
 

@@ -39,10 +39,10 @@ double HeapInUse() {
 // The tables of every track after Open, by kind, and the heap the parser
 // holds, next to the number of samples and chunks they describe.
 void CountParserMemory(const bench::Bytes& file, benchmark::State& state) {
-  bench::MemorySource source(file);
-  bench::ReusingAllocator allocator;
+  const hostkit::ComPtr<hostkit::MemoryByteSource> source = hostkit::MemoryByteSource::Create(file);
+  const hostkit::ComPtr<hostkit::FrameAllocator> allocator = hostkit::FrameAllocator::Create();
   const double heapBefore = HeapInUse();
-  IMediaParser* parser = bench::OpenParser(&source, &allocator);
+  IMediaParser* parser = bench::OpenParser(source.Get(), allocator.Get());
   const double heapHeld = HeapInUse() - heapBefore;
   if (!parser) return;
   double samples = 0, chunks = 0, sizeBytes = 0, chunkBytes = 0, runBytes = 0;
@@ -64,10 +64,10 @@ void CountParserMemory(const bench::Bytes& file, benchmark::State& state) {
 }
 
 void TimeOpen(const bench::Bytes& file, benchmark::State& state) {
-  bench::MemorySource source(file);
-  bench::ReusingAllocator allocator;
+  const hostkit::ComPtr<hostkit::MemoryByteSource> source = hostkit::MemoryByteSource::Create(file);
+  const hostkit::ComPtr<hostkit::FrameAllocator> allocator = hostkit::FrameAllocator::Create();
   for (auto _ : state) {
-    IMediaParser* parser = bench::OpenParser(&source, &allocator);
+    IMediaParser* parser = bench::OpenParser(source.Get(), allocator.Get());
     if (!parser) {
       state.SkipWithError("the file does not open");
       break;

@@ -23,11 +23,11 @@ const bench::Bytes& FileOf(const char* kind, uint32_t count, const Maker& make) 
 
 // Open, and every frame when `frames` is set, once per iteration.
 void TimeFile(benchmark::State& state, const bench::Bytes& file, bool extensions, bool frames) {
-  bench::MemorySource source(file);
-  bench::ReusingAllocator allocator;
+  const hostkit::ComPtr<hostkit::MemoryByteSource> source = hostkit::MemoryByteSource::Create(file);
+  const hostkit::ComPtr<hostkit::FrameAllocator> allocator = hostkit::FrameAllocator::Create();
   uint64_t delivered = 0;
   for (auto _ : state) {
-    IMediaParser* parser = bench::OpenParser(&source, &allocator, extensions);
+    IMediaParser* parser = bench::OpenParser(source.Get(), allocator.Get(), extensions);
     if (!parser) {
       state.SkipWithError("the file does not open");
       return;

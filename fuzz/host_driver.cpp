@@ -7,21 +7,23 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/error_sink.h"
+#include "hostkit/frame_allocator.h"
+#include "hostkit/memory_byte_source.h"
 #include "platform/oleauto.h"
 #include "plugin/parser_factory.h"
-#include "tests/support/error_sink.h"
-#include "tests/support/memory_byte_source.h"
-#include "tests/support/recording_allocator.h"
+#include "tests/support/box_builder.h"
 
 namespace ostrel_fuzz {
 namespace {
 
 using mp4test::Bytes;
-using mp4test::ComRef;
-using mp4test::ErrorSink;
-using mp4test::MemoryByteSource;
-using mp4test::RecordingAllocator;
-using mp4test::RecordingFrame;
+using hostkit::ComPtr;
+using hostkit::ErrorSink;
+using hostkit::FrameAllocator;
+using hostkit::HostFrame;
+using hostkit::MemoryByteSource;
 
 constexpr uint32_t kFrameBound = 2000;
 constexpr uint32_t kFramesAfterSeek = 200;
@@ -49,43 +51,6 @@ void Require(bool kept, const char* promise) {
   if (kept) return;
   std::fprintf(stderr, "host promise broken: %s\n", promise);
   std::abort();
-}
-
-// A host's frame factory that, like a real one, cannot hand out frames of
-// any size a file may declare: larger requests fail as out of memory.
-class BudgetAllocator final : public IFrameAllocator, public mp4test::TestRefCount {
- public:
-  static ComRef<BudgetAllocator> Create(uint32_t limit) {
-    return ComRef<BudgetAllocator>::Adopt(new BudgetAllocator(limit));
-  }
-  int LiveFrames() const { return frames_->LiveFrames(); }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    const bool known = iid == IID_IUnknown || iid == IID_IFrameAllocator;
-    return mp4test::AnswerInterface(known ? static_cast<IFrameAllocator*>(this) : nullptr, object);
-  }
-  ULONG AddRef() override { return AddRefCount(); }
-  ULONG Release() override { return ReleaseCount(); }
-  HRESULT Allocate(uintptr_t context, uint32_t size, IHostFrame** frame) override {
-    if (frame && size > limit_) {
-      *frame = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    return frames_->Allocate(context, size, frame);
-  }
-
- private:
-  explicit BudgetAllocator(uint32_t limit) : limit_(limit) {}
-
-  const uint32_t limit_;
-  ComRef<RecordingAllocator> frames_ = RecordingAllocator::Create();
-};
-
-template <typename T>
-ComRef<T> QueryFor(IUnknown* object, REFIID iid) {
-  ComRef<T> found;
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(found.Out())))) return {};
-  return found;
 }
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -128,7 +93,7 @@ HRESULT ReadProperty(IPropertyBag* bag, const char16_t* key) {
 }
 
 void ReadProperties(IUnknown* item, const char16_t* const* keys, size_t count) {
-  ComRef<IPropertyBag> bag = QueryFor<IPropertyBag>(item, IID_IPropertyBag);
+  ComPtr<IPropertyBag> bag = hostkit::QueryAs<IPropertyBag>(item, IID_IPropertyBag);
   Require(bool(bag), "an item without IPropertyBag");
   for (size_t i = 0; i < count; ++i) ReadProperty(bag.Get(), keys[i]);
 }
@@ -159,23 +124,23 @@ uint32_t ForEachItem(IEnumUnknown* items, Visit visit) {
       return count;
     }
     Require(fetched == 1 && item, "Next gave S_OK without an item");
-    ComRef<IUnknown> held = ComRef<IUnknown>::Adopt(item);
+    ComPtr<IUnknown> held = ComPtr<IUnknown>::Adopt(item);
     visit(item);
   }
 }
 
 uint32_t ReadTracks(IMediaParser* parser) {
-  ComRef<IEnumUnknown> tracks;
-  Require(parser->EnumTracks(tracks.Out()) == S_OK && tracks, "EnumTracks failed");
+  ComPtr<IEnumUnknown> tracks;
+  Require(parser->EnumTracks(tracks.Put()) == S_OK && tracks, "EnumTracks failed");
   return ForEachItem(tracks.Get(), [](IUnknown* track) { ReadProperties(track, kTrackKeys, std::size(kTrackKeys)); });
 }
 
 uint32_t ReadChapters(IMediaParser* parser) {
-  ComRef<IEnumUnknown> editions;
-  Require(parser->EnumEditions(editions.Out()) == S_OK && editions, "EnumEditions failed");
+  ComPtr<IEnumUnknown> editions;
+  Require(parser->EnumEditions(editions.Put()) == S_OK && editions, "EnumEditions failed");
   uint32_t chapters = 0;
   const uint32_t count = ForEachItem(editions.Get(), [&](IUnknown* edition) {
-    ComRef<IEnumUnknown> items = QueryFor<IEnumUnknown>(edition, IID_IEnumUnknown);
+    ComPtr<IEnumUnknown> items = hostkit::QueryAs<IEnumUnknown>(edition, IID_IEnumUnknown);
     Require(bool(items), "an edition that is not a chapter enumerator");
     chapters = ForEachItem(items.Get(),
                            [](IUnknown* chapter) { ReadProperties(chapter, kChapterKeys, std::size(kChapterKeys)); });
@@ -186,7 +151,7 @@ uint32_t ReadChapters(IMediaParser* parser) {
 
 // The chapter array walked in place, as hosts read it; its record count.
 uint64_t ReadChapterArray(IMediaParser* parser) {
-  ComRef<IChapterList> list = QueryFor<IChapterList>(parser, IID_IChapterList);
+  ComPtr<IChapterList> list = hostkit::QueryAs<IChapterList>(parser, IID_IChapterList);
   Require(bool(list), "the parser does not answer IChapterList");
   const HostChapterArray* chapters = nullptr;
   Require(list->GetChapterList(&chapters) == S_OK && chapters, "GetChapterList failed");
@@ -203,7 +168,7 @@ uint64_t ReadChapterArray(IMediaParser* parser) {
 }
 
 void CheckFrame(IHostFrame* frame, uint32_t trackCount) {
-  const RecordingFrame& made = *RecordingFrame::From(frame);
+  const HostFrame& made = *HostFrame::From(frame);
   const FrameHeader& header = made.Header();
   Require(made.Context() == kContext, "a frame allocated with another context");
   Require(made.HeaderSet() && made.HeaderLength() == 64 && header.headerLength == 64, "a frame without its header");
@@ -258,10 +223,10 @@ void WriteSetting(IPropertyBag* bag, const char16_t* name) {
   VariantClear(&value);
 }
 
-ComRef<IMediaParser> CreateParser() {
+ComPtr<IMediaParser> CreateParser() {
   void* object = nullptr;
   Require(CreateMp4Parser(nullptr, IID_IMediaParser, &object) == S_OK && object, "CreateMp4Parser failed");
-  return ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+  return ComPtr<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
 }
 
 void CheckMessages(const ErrorSink& sink) {
@@ -271,17 +236,20 @@ void CheckMessages(const ErrorSink& sink) {
 }
 
 void DriveWithSettings(const Bytes& file, bool avoidSeeks, bool extensions) {
-  ComRef<IMediaParser> parser = CreateParser();
-  ComRef<IPropertyBag> bag = QueryFor<IPropertyBag>(parser.Get(), IID_IPropertyBag);
+  ComPtr<IMediaParser> parser = CreateParser();
+  ComPtr<IPropertyBag> bag = hostkit::QueryAs<IPropertyBag>(parser.Get(), IID_IPropertyBag);
   Require(bool(bag), "the parser does not answer IPropertyBag");
   if (avoidSeeks) WriteSetting(bag.Get(), u"AvoidSeeks");
   if (extensions) WriteSetting(bag.Get(), u"Extensions");
 
-  ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
+  ComPtr<MemoryByteSource> source = MemoryByteSource::Create(file);
   source->EnablePropertyBag(kFileTime);
-  ComRef<ErrorSink> sink = ErrorSink::Create();
+  ComPtr<ErrorSink> sink = ErrorSink::Create();
+  // Like a real host's frame pool, it cannot hand out frames of any size a
+  // file may declare: larger requests fail as out of memory.
   const uint64_t budget = 16 * uint64_t{file.size()} + 65536;
-  ComRef<BudgetAllocator> allocator = BudgetAllocator::Create(budget > UINT32_MAX ? UINT32_MAX : uint32_t(budget));
+  ComPtr<FrameAllocator> allocator = FrameAllocator::Create();
+  allocator->SetSizeLimit(budget > UINT32_MAX ? UINT32_MAX : uint32_t(budget));
 
   const HRESULT opened = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
   const size_t messagesOfOpen = sink->Messages().size();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codec/pcm_rewrite.h"
-#include "plugin/seek.h"
+#include "plugin/media_time.h"
 #include "subtitle/quicktime_text.h"
 #include "subtitle/timed_text_convert.h"
 
@@ -179,80 +179,6 @@ HRESULT DeliverQuickTimeText(Playback& playback, uintptr_t context, uint32_t tra
 
 }  // namespace
 
-int64_t TruncateToInt64(double value) {
-  if (!(value == value)) return 0;  // NaN
-  if (value >= 9223372036854775808.0) return INT64_MAX;
-  if (value <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<int64_t>(value);
-}
-
-int64_t UnitsToNs(int64_t units, uint64_t timescale) {
-  if (timescale == 0) return 0;
-  return TruncateToInt64(static_cast<double>(units) * 1e9 / static_cast<double>(timescale));
-}
-
-int64_t MediaToNs(int64_t edit, int64_t t, uint64_t timescale) {
-  if (timescale == 0) return 0;
-  const double scale = static_cast<double>(timescale);
-  return SaturatingSub(TruncateToInt64(static_cast<double>(edit) * 1e9 / scale),
-                       TruncateToInt64(-static_cast<double>(t) * 1e9 / scale));
-}
-
-void PassTimeRuns(const std::vector<TimeRun>& runs, uint32_t n, uint32_t& first, uint32_t& index, int64_t* elapsed) {
-  while (index < runs.size() && n - first >= runs[index].count) {
-    if (elapsed)
-      *elapsed =
-          SaturatingAdd(*elapsed, static_cast<int64_t>(runs[index].count) * static_cast<int32_t>(runs[index].delta));
-    first += runs[index].count;
-    ++index;
-  }
-}
-
-bool PassChunks(const std::vector<ChunkEntry>& chunks, uint32_t n, uint32_t& first, uint32_t& index) {
-  bool moved = false;
-  while (index < chunks.size() && n - first >= chunks[index].samples) {
-    first += chunks[index].samples;
-    ++index;
-    moved = true;
-  }
-  return moved;
-}
-
-void AdvanceCursor(const Mp4Track& track, TrackCursor& cursor) {
-  const uint32_t s = cursor.sampleIndex;
-  const uint32_t m = s + 1;
-  cursor.sampleIndex = m;
-  if (m >= track.sampleCount) return;
-  cursor.decodeTime =
-      SaturatingAdd(cursor.decodeTime, static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta));
-  cursor.position += track.SampleSize(s);
-  if (PassChunks(track.chunks, m, cursor.chunkFirstSample, cursor.chunkIndex) &&
-      cursor.chunkIndex < track.chunks.size())
-    cursor.position = track.chunks[cursor.chunkIndex].offset;
-  PassTimeRuns(track.timeToSample, m, cursor.timeRunFirstSample, cursor.timeRunIndex, nullptr);
-  const bool hasOffsets = !track.compositionOffsets.empty();
-  if (hasOffsets)
-    PassTimeRuns(track.compositionOffsets, m, cursor.offsetRunFirstSample, cursor.offsetRunIndex, nullptr);
-  if (cursor.chunkIndex >= track.chunks.size() || cursor.timeRunIndex >= track.timeToSample.size() ||
-      (hasOffsets && cursor.offsetRunIndex >= track.compositionOffsets.size())) {
-    cursor.sampleIndex = track.sampleCount;
-    return;
-  }
-  const int64_t offset = hasOffsets ? static_cast<int32_t>(track.compositionOffsets[cursor.offsetRunIndex].delta) : 0;
-  cursor.time = MediaToNs(track.editOffset, SaturatingAdd(cursor.decodeTime, offset), track.timescale);
-  cursor.duration = UnitsToNs(static_cast<int32_t>(track.timeToSample[cursor.timeRunIndex].delta), track.timescale);
-}
-
-bool StartCursors(const TrackList& tracks, CursorArray& cursors) {
-  if (!cursors.Resize(tracks.Count())) return false;
-  for (uint64_t i = 0; i < tracks.Count(); ++i) {
-    PlaceCursor(tracks[i], 0, cursors[i]);
-    cursors[i].decoderEntry = 1;  // the host's decoder starts from the track's private data
-  }
-  cursors.Order(tracks);
-  return true;
-}
-
 HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
   if (playback.pending) {
     *frame = playback.pending;
@@ -266,7 +192,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     const Mp4Track& track = playback.movie.tracks[trackIndex];
     TrackCursor& cursor = playback.cursors[trackIndex];
     const int64_t start = cursor.time < 0 ? 0 : cursor.time;
-    const uint32_t descriptionIndex = track.chunks[cursor.chunkIndex].descriptionIndex;
+    const uint32_t descriptionIndex = cursor.chunk.Chunk(track.chunks).descriptionIndex;
     const uint32_t sampleSize = track.SampleSize(cursor.sampleIndex);
     const SharedBytesRef* switched = EntrySwitch(track, cursor, descriptionIndex);
     const uint32_t prefix = switched && switched->Length() <= UINT32_MAX - sampleSize ? switched->Length() : 0;

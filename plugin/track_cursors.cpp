@@ -57,3 +57,13 @@ void CursorArray::SiftDown(uint64_t slot) {
     slot = earliest;
   }
 }
+
+bool StartCursors(const TrackList& tracks, CursorArray& cursors) {
+  if (!cursors.Resize(tracks.Count())) return false;
+  for (uint64_t i = 0; i < tracks.Count(); ++i) {
+    PlaceCursor(tracks[i], 0, cursors[i]);
+    cursors[i].decoderEntry = 1;  // the host's decoder starts from the track's private data
+  }
+  cursors.Order(tracks);
+  return true;
+}

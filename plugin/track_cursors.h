@@ -5,27 +5,8 @@
 #include <cstdint>
 
 #include "box/growable_array.h"
-#include "box/open_context.h"
-
-// A track's read position. A zeroed cursor is at the first sample of the first
-// chunk and of the first runs; sampleIndex == sampleCount means finished.
-struct TrackCursor {
-  int64_t time = 0;        // nanoseconds, presentation start of the next sample
-  int64_t decodeTime = 0;  // media units, without edit or composition offset
-  int64_t duration = 0;    // nanoseconds
-  uint64_t position = 0;   // relative to the start offset
-  uint32_t sampleIndex = 0;
-  uint32_t chunkFirstSample = 0;
-  uint32_t chunkIndex = 0;
-  uint32_t timeRunFirstSample = 0;
-  uint32_t timeRunIndex = 0;
-  uint32_t offsetRunFirstSample = 0;
-  uint32_t offsetRunIndex = 0;
-  uint32_t syncIndex = 0;
-  // The sample description whose parameter sets the decoder holds, for tracks
-  // that have several (1-based; 0 unknown, as after a seek).
-  uint32_t decoderEntry = 0;
-};
+#include "box/movie.h"
+#include "plugin/track_cursor.h"
 
 // One cursor per track, in track order, and a binary min-heap of the tracks
 // whose cursors are not finished, by (cursor time, track index): the top is
@@ -64,3 +45,7 @@ class CursorArray {
   uint64_t queued_ = 0;
   uint64_t comparisons_ = 0;
 };
+
+// One cleared cursor per track, each on its track's first sample, all in the
+// frame order. False when the cursor array cannot be sized.
+bool StartCursors(const TrackList& tracks, CursorArray& cursors);

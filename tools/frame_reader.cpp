@@ -1,18 +1,18 @@
 #include "tools/frame_reader.h"
 
-#include "tools/com_ptr.h"
-#include "tools/frame_allocator.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/frame_allocator.h"
 
 HRESULT ForEachFrame(IMediaParser* parser, const std::function<void(const DeliveredFrame&)>& visit) {
   for (;;) {
-    ComPtr<IHostFrame> frame;
+    hostkit::ComPtr<IHostFrame> frame;
     const HRESULT result = parser->ReadFrame(0, frame.Put());
     if (FAILED(result)) return result;
     if (result != S_OK) return S_OK;
     if (!frame) return E_POINTER;
-    const HostFrame& host = HostFrame::From(frame.Get());
+    const hostkit::HostFrame& host = *hostkit::HostFrame::From(frame.Get());
     DeliveredFrame delivered;
-    delivered.track = host.TrackIndex();
+    delivered.track = host.TrackIndex().value_or(0);
     delivered.startNs = host.Header().start;
     if (host.Header().flags & FrameFlagStop) delivered.stopNs = host.Header().stop;
     delivered.sync = host.SyncPoint();

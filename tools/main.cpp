@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "tools/system_text.h"
+#include "hostkit/system_text.h"
 #endif
 
 namespace {
@@ -47,7 +47,7 @@ int Run(const std::vector<std::string>& arguments) {
 // line endings, as on every other system.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i], std::char_traits<wchar_t>::length(argv[i])));
+  for (int i = 1; i < argc; ++i) arguments.push_back(hostkit::Utf8FromWide(argv[i], std::char_traits<wchar_t>::length(argv[i])));
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   return Run(arguments);

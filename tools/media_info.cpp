@@ -1,5 +1,6 @@
 #include "tools/media_info.h"
 
+#include "hostkit/utf_text.h"
 #include "tools/text_util.h"
 
 const char* const kTrackKeys[16] = {
@@ -24,21 +25,21 @@ namespace {
 
 // Every item of an enumerator, asked for one interface.
 template <typename T>
-HRESULT CollectItems(IEnumUnknown* enumerator, REFIID iid, std::vector<ComPtr<T>>* items) {
+HRESULT CollectItems(IEnumUnknown* enumerator, REFIID iid, std::vector<hostkit::ComPtr<T>>* items) {
   for (;;) {
-    ComPtr<IUnknown> item;
+    hostkit::ComPtr<IUnknown> item;
     ULONG fetched = 0;
     const HRESULT result = enumerator->Next(1, item.Put(), &fetched);
     if (FAILED(result)) return result;
     if (result != S_OK || fetched != 1) return S_OK;
-    ComPtr<T> wanted = item.template As<T>(iid);
+    hostkit::ComPtr<T> wanted = item.template As<T>(iid);
     if (!wanted) return E_NOINTERFACE;
     items->push_back(std::move(wanted));
   }
 }
 
-HRESULT EnumerateTracks(IMediaParser* parser, std::vector<ComPtr<IPropertyBag>>* tracks) {
-  ComPtr<IEnumUnknown> enumerator;
+HRESULT EnumerateTracks(IMediaParser* parser, std::vector<hostkit::ComPtr<IPropertyBag>>* tracks) {
+  hostkit::ComPtr<IEnumUnknown> enumerator;
   const HRESULT result = parser->EnumTracks(enumerator.Put());
   if (FAILED(result)) return result;
   if (!enumerator) return E_POINTER;
@@ -48,7 +49,7 @@ HRESULT EnumerateTracks(IMediaParser* parser, std::vector<ComPtr<IPropertyBag>>*
 }  // namespace
 
 HRESULT ReadTracks(IMediaParser* parser, std::vector<TrackInfo>* tracks) {
-  std::vector<ComPtr<IPropertyBag>> bags;
+  std::vector<hostkit::ComPtr<IPropertyBag>> bags;
   const HRESULT result = EnumerateTracks(parser, &bags);
   if (FAILED(result)) return result;
   for (size_t i = 0; i < bags.size(); ++i) {
@@ -64,18 +65,18 @@ HRESULT ReadTracks(IMediaParser* parser, std::vector<TrackInfo>* tracks) {
 }
 
 HRESULT ReadChapters(IMediaParser* parser, std::vector<ChapterInfo>* chapters) {
-  ComPtr<IEnumUnknown> editionEnumerator;
+  hostkit::ComPtr<IEnumUnknown> editionEnumerator;
   HRESULT result = parser->EnumEditions(editionEnumerator.Put());
   if (FAILED(result)) return result;
   if (!editionEnumerator) return E_POINTER;
-  std::vector<ComPtr<IEnumUnknown>> editions;
+  std::vector<hostkit::ComPtr<IEnumUnknown>> editions;
   result = CollectItems(editionEnumerator.Get(), IID_IEnumUnknown, &editions);
   if (FAILED(result)) return result;
-  for (const ComPtr<IEnumUnknown>& edition : editions) {
-    std::vector<ComPtr<IPropertyBag>> items;
+  for (const hostkit::ComPtr<IEnumUnknown>& edition : editions) {
+    std::vector<hostkit::ComPtr<IPropertyBag>> items;
     result = CollectItems(edition.Get(), IID_IPropertyBag, &items);
     if (FAILED(result)) return result;
-    for (const ComPtr<IPropertyBag>& item : items) {
+    for (const hostkit::ComPtr<IPropertyBag>& item : items) {
       const std::optional<uint64_t> start = ReadNumber(item.Get(), "Start");
       const std::optional<std::string> title = ReadText(item.Get(), "Display.0.Name");
       if (!start || !title) return E_FAIL;
@@ -86,7 +87,7 @@ HRESULT ReadChapters(IMediaParser* parser, std::vector<ChapterInfo>* chapters) {
 }
 
 HRESULT ReadChapterArray(IMediaParser* parser, std::vector<ChapterInfo>* chapters) {
-  ComPtr<IChapterList> list = QueryAs<IChapterList>(parser, IID_IChapterList);
+  hostkit::ComPtr<IChapterList> list = hostkit::QueryAs<IChapterList>(parser, IID_IChapterList);
   if (!list) return E_NOINTERFACE;
   const HostChapterArray* array = nullptr;
   const HRESULT result = list->GetChapterList(&array);
@@ -97,8 +98,8 @@ HRESULT ReadChapterArray(IMediaParser* parser, std::vector<ChapterInfo>* chapter
     const HostTitleBytes* title = record.title;
     // Taken through UTF-16 as the enumerated titles are, so both compare equal.
     const std::string bytes = title ? std::string(reinterpret_cast<const char*>(title->Bytes()), title->length) : "";
-    const std::u16string wide = ToUtf16(bytes);
-    chapters->push_back({record.start * 100, ToUtf8(wide.data(), wide.size())});
+    const std::u16string wide = hostkit::ToUtf16(bytes);
+    chapters->push_back({record.start * 100, hostkit::ToUtf8(wide.data(), wide.size())});
   }
   return S_OK;
 }

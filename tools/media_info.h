@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
-#include "tools/com_ptr.h"
+#include "hostkit/com_ptr.h"
 #include "tools/properties.h"
 
 // Every key a track may answer, in the order the host asks them.

@@ -1,9 +1,8 @@
 #include "tools/parser_session.h"
 
+#include "hostkit/file_byte_source.h"
 #include "tools/ansi_code_page.h"
 #include "tools/diagnostics.h"
-#include "tools/file_byte_source.h"
-#include "tools/frame_allocator.h"
 #include "tools/properties.h"
 #include "tools/text_util.h"
 
@@ -20,7 +19,7 @@ int ParserSession::Start(const Options& options) {
   // The code page must be in place before the plug-in is loaded.
   if (options.ansiCodePage && !ApplyAnsiCodePage(*options.ansiCodePage)) return kExitUsage;
   std::string error;
-  source_ = OpenFileByteSource(options.file, &error);
+  source_ = hostkit::OpenFileByteSource(options.file, &error);
   if (!source_) {
     PrintError("cannot open " + options.file + ": " + error);
     return kExitFailure;
@@ -42,7 +41,7 @@ int ParserSession::Start(const Options& options) {
     return kExitFailure;
   }
   if (!WriteSettings(options)) return kExitFailure;
-  allocator_ = CreateFrameAllocator();
+  allocator_ = hostkit::FrameAllocator::Create();
   openResult_ = parser_->Open(source_.Get(), options.startOffset, sink_.Get(), allocator_.Get());
   return kExitSuccess;
 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/com_ptr.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/error_sink.h"
+#include "hostkit/frame_allocator.h"
 #include "tools/command_line.h"
-#include "tools/error_sink.h"
 #include "tools/media_info.h"
 #include "tools/plugin_loader.h"
 
@@ -36,7 +37,7 @@ class ParserSession {
   bool Opened() const { return SUCCEEDED(openResult_); }
   IMediaParser* Parser() const { return parser_.Get(); }
   IPropertyBag* FileProperties() const { return fileProperties_.Get(); }
-  const std::vector<std::string>& Messages() const { return sink_->Messages(); }
+  std::vector<std::string> Messages() const { return sink_->Messages(); }
   // The one-line message for a parser that could not open its file.
   void ReportOpenFailure(const Options& options) const;
 
@@ -44,10 +45,10 @@ class ParserSession {
   bool WriteSettings(const Options& options);
 
   std::optional<PluginModule> module_;
-  ComPtr<IByteSource> source_;
-  ComPtr<IFrameAllocator> allocator_;
-  ComPtr<ErrorSink> sink_ = ComPtr<ErrorSink>::Adopt(ErrorSink::Create());
-  ComPtr<IMediaParser> parser_;
-  ComPtr<IPropertyBag> fileProperties_;
+  hostkit::ComPtr<IByteSource> source_;
+  hostkit::ComPtr<hostkit::FrameAllocator> allocator_;
+  hostkit::ComPtr<hostkit::ErrorSink> sink_ = hostkit::ErrorSink::Create(hostkit::ErrorSink::kKeepAndPrint);
+  hostkit::ComPtr<IMediaParser> parser_;
+  hostkit::ComPtr<IPropertyBag> fileProperties_;
   HRESULT openResult_ = E_FAIL;
 };

@@ -20,8 +20,8 @@ std::optional<PluginModule> PluginModule::Load(const std::string& path, std::str
   return module;
 }
 
-HRESULT PluginModule::CreateParser(ComPtr<IMediaParser>* parser) const {
-  ComPtr<IClassFactory> factory;
+HRESULT PluginModule::CreateParser(hostkit::ComPtr<IMediaParser>* parser) const {
+  hostkit::ComPtr<IClassFactory> factory;
   HRESULT result = getClassObject_(CLSID_Mp4Parser, IID_IClassFactory, factory.PutVoid());
   if (FAILED(result)) return result;
   if (!factory) return E_POINTER;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/host_interfaces.h"
-#include "tools/com_ptr.h"
+#include "hostkit/com_ptr.h"
 
 class PluginModule {
  public:
@@ -16,7 +16,7 @@ class PluginModule {
   static std::optional<PluginModule> Load(const std::string& path, std::string* error);
 
   // A new parser object, from the class factory that DllGetClassObject gives.
-  HRESULT CreateParser(ComPtr<IMediaParser>* parser) const;
+  HRESULT CreateParser(hostkit::ComPtr<IMediaParser>* parser) const;
   HRESULT Register() const { return registerServer_(); }
   HRESULT Unregister() const { return unregisterServer_(); }
   HRESULT CanUnloadNow() const { return canUnloadNow_(); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostkit/utf_text.h"
 #include "platform/oleauto.h"
 #include "platform/wide_text.h"
 #include "tools/text_util.h"
@@ -31,7 +32,7 @@ HRESULT TakeValue(const VARIANT& variant, PropertyValue* value) {
       return S_OK;
     case VT_BSTR:
       value->kind = PropertyValue::Kind::Text;
-      value->text = BstrToUtf8(variant.bstrVal);
+      value->text = hostkit::BstrToUtf8(variant.bstrVal);
       return S_OK;
     case VT_ARRAY | VT_UI1:
       value->kind = PropertyValue::Kind::Bytes;
@@ -46,7 +47,7 @@ HRESULT TakeValue(const VARIANT& variant, PropertyValue* value) {
 HRESULT ReadProperty(IPropertyBag* bag, std::string_view key, PropertyValue* value) {
   VARIANT variant;
   VariantInit(&variant);
-  HRESULT result = bag->Read(AsWide(ToUtf16(key).c_str()), &variant, nullptr);
+  HRESULT result = bag->Read(AsWide(hostkit::ToUtf16(key).c_str()), &variant, nullptr);
   if (SUCCEEDED(result)) result = TakeValue(variant, value);
   VariantClear(&variant);
   return result;
@@ -69,7 +70,7 @@ HRESULT WriteBoolSetting(IPropertyBag* bag, std::string_view key, bool value) {
   VariantInit(&variant);
   variant.vt = VT_BOOL;
   variant.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  const HRESULT result = bag->Write(AsWide(ToUtf16(key).c_str()), &variant);
+  const HRESULT result = bag->Write(AsWide(hostkit::ToUtf16(key).c_str()), &variant);
   VariantClear(&variant);
   return result;
 }

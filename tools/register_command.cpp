@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/utf_text.h"
 #include "platform/wide_text.h"
 #include "platform/win32.h"
 #include "plugin/class_id.h"
@@ -22,7 +23,7 @@ namespace {
 // The text of a REG_SZ value, or nothing when the key or value is absent.
 std::optional<std::string> ReadRegistryText(HKEY root, const std::string& keyPath, const WCHAR* valueName) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, AsWide(ToUtf16(keyPath).c_str()), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(root, AsWide(hostkit::ToUtf16(keyPath).c_str()), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::optional<std::string> text;
@@ -32,7 +33,7 @@ std::optional<std::string> ReadRegistryText(HKEY root, const std::string& keyPat
         ERROR_SUCCESS) {
       data.resize(size / 2);
       while (!data.empty() && data.back() == u'\0') data.pop_back();
-      text = ToUtf8(data.data(), data.size());
+      text = hostkit::ToUtf8(data.data(), data.size());
     }
   }
   RegCloseKey(key);
@@ -46,7 +47,7 @@ void PrintRegistration() {
     const std::optional<std::string> data =
         ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\OstrelVantro\\Input", name);
     if (!data) continue;
-    std::printf("HKLM\\Software\\OstrelVantro\\Input %s = %s\n", ToUtf8(AsUtf16(name), 5).c_str(), data->c_str());
+    std::printf("HKLM\\Software\\OstrelVantro\\Input %s = %s\n", hostkit::ToUtf8(AsUtf16(name), 5).c_str(), data->c_str());
     any = true;
   }
   const std::string serverKey = std::string("CLSID\\") + OSTREL_MP4_CLSID_TEXT + "\\InprocServer32";

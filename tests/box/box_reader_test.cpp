@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/box_builder.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ using namespace mp4test;
 class BoxReaderTest : public testing::Test {
  protected:
   ByteCursor& Over(const Bytes& bytes) {
-    source_ = MemoryByteSource::Create(bytes);
+    source_ = RecordingByteSource::Create(bytes);
     EXPECT_TRUE(cursor_.AttachSource(source_.Get()));
     return cursor_;
   }
   ByteCursor cursor_;
-  ComRef<MemoryByteSource> source_;
+  hostkit::ComPtr<RecordingByteSource> source_;
 };
 
 std::string TypeText(uint32_t type) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/support/box_builder.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ class CursorOverBoth : public testing::TestWithParam<bool> {
  protected:
   void Attach(const Bytes& bytes) {
     if (GetParam()) {
-      source_ = MemoryByteSource::Create(bytes);
+      source_ = RecordingByteSource::Create(bytes);
       ASSERT_TRUE(cursor_.AttachSource(source_.Get()));
     } else {
       cursor_.AttachBuffer(ToByteBuffer(bytes));
     }
   }
   ByteCursor cursor_;
-  ComRef<MemoryByteSource> source_;
+  hostkit::ComPtr<RecordingByteSource> source_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Cursor, CursorOverBoth, testing::Bool(),
@@ -98,11 +98,11 @@ class ByteCursorSource : public testing::Test {
  protected:
   void Open(size_t length) {
     data = Pattern(length);
-    source = MemoryByteSource::Create(data);
+    source = RecordingByteSource::Create(data);
     ASSERT_TRUE(cursor.AttachSource(source.Get()));
   }
   Bytes data;
-  ComRef<MemoryByteSource> source;
+  hostkit::ComPtr<RecordingByteSource> source;
   ByteCursor cursor;
 };
 
@@ -190,12 +190,12 @@ TEST_F(ByteCursorSource, ReadBytesTailGoesStraightFromTheSource) {
 TEST_F(ByteCursorSource, ReadBytesTailFailsWhenTheSourceFailsOrIsShort) {
   struct Case {
     const char* name;
-    void (*fault)(MemoryByteSource&);
+    void (*fault)(RecordingByteSource&);
   };
   const Case cases[] = {
-      {"failure", [](MemoryByteSource& s) { s.FailReadsFrom(2048, E_FAIL); }},
-      {"short", [](MemoryByteSource& s) { s.SetMaxChunk(1000); }},
-      {"data ends", [](MemoryByteSource& s) { s.SetVisibleLength(3000); }},
+      {"failure", [](RecordingByteSource& s) { s.FailReadsFrom(2048, E_FAIL); }},
+      {"short", [](RecordingByteSource& s) { s.SetMaxChunk(1000); }},
+      {"data ends", [](RecordingByteSource& s) { s.SetVisibleLength(3000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 
 namespace mp4test {
 
-MovieParser::MovieParser(Bytes file) : source_(MemoryByteSource::Create(std::move(file))), sink_(ErrorSink::Create()) {
+MovieParser::MovieParser(Bytes file) : source_(RecordingByteSource::Create(std::move(file))), sink_(hostkit::ErrorSink::Create()) {
   parser.cursor.AttachSource(source_.Get());
   parser.errorSink = sink_.Get();
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/owned_context.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
-#include "tests/support/com_ref.h"
-#include "tests/support/error_sink.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/owned_context.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -28,11 +28,11 @@ class MovieParser {
   uint64_t EnterBox();
 
   std::vector<std::string> Messages() const { return sink_->Messages(); }
-  MemoryByteSource& Source() { return *source_.Get(); }
+  RecordingByteSource& Source() { return *source_.Get(); }
 
  private:
-  ComRef<MemoryByteSource> source_;
-  ComRef<ErrorSink> sink_;
+  hostkit::ComPtr<RecordingByteSource> source_;
+  hostkit::ComPtr<hostkit::ErrorSink> sink_;
 
  public:
   OwnedContext owned;

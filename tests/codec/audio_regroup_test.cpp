@@ -2,7 +2,7 @@
 
 #include "codec/audio_regroup.h"
 #include "tests/codec/codec_fixture.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 namespace {
@@ -140,7 +140,7 @@ TEST_F(RegroupTest, FramesAreBoundedByTheFile) {
   // Two chunks of 20000 16-bit stereo frames at 4096 and 1004096, in a file
   // that ends 10000 frames into the first chunk: only those frames remain.
   const uint64_t fileEnd = 4096 + 10000 * 4;
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(Bytes(fileEnd, 0));
+  const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(Bytes(fileEnd, 0));
   ASSERT_TRUE(parser.cursor.AttachSource(source.Get()));
   track = PcmTrack("sowt", 2, 16, 44100, {20000, 20000});
   ASSERT_EQ(Uncompressed(), TrackOutcome::Kept);

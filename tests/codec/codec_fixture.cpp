@@ -70,7 +70,7 @@ Bytes EsdsBox(const EsdsFields& fields) {
 void EntryTest::Attach(const Bytes& file) {
   track = Mp4Track();
   scratch = TrackScratch();
-  source_ = MemoryByteSource::Create(file);
+  source_ = RecordingByteSource::Create(file);
   parser.errorSink = sink_.Get();
   parser.cursor.AttachSource(source_.Get());
 }

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/owned_context.h"
 #include "codec/audio_entry.h"
 #include "codec/video_entry.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
-#include "tests/support/com_ref.h"
-#include "tests/support/error_sink.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/owned_context.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -78,11 +78,11 @@ class EntryTest : public ::testing::Test {
   TrackOutcome ParseVideo() { return ParseVideoEntry(parser, track, scratch, bounds); }
   TrackOutcome ParseAudio() { return ParseAudioEntry(parser, track, scratch, bounds); }
   std::vector<std::string> Messages() const { return sink_->Messages(); }
-  MemoryByteSource& Source() { return *source_.Get(); }
+  RecordingByteSource& Source() { return *source_.Get(); }
 
  private:
-  ComRef<MemoryByteSource> source_;
-  ComRef<ErrorSink> sink_ = ErrorSink::Create();
+  hostkit::ComPtr<RecordingByteSource> source_;
+  hostkit::ComPtr<hostkit::ErrorSink> sink_ = hostkit::ErrorSink::Create();
 
  protected:
   OwnedContext owned;

@@ -21,7 +21,7 @@ namespace {
 // An Open context over a whole file, with its first "moov" parsed.
 class MediaMovie {
  public:
-  explicit MediaMovie(const std::string& path) : source_(MemoryByteSource::Create(ReadWholeFile(path))) {
+  explicit MediaMovie(const std::string& path) : source_(RecordingByteSource::Create(ReadWholeFile(path))) {
     parser.errorSink = sink_.Get();
     parser.cursor.AttachSource(source_.Get());
   }
@@ -37,8 +37,8 @@ class MediaMovie {
   std::vector<std::string> Messages() const { return sink_->Messages(); }
 
  private:
-  ComRef<MemoryByteSource> source_;
-  ComRef<ErrorSink> sink_ = ErrorSink::Create();
+  hostkit::ComPtr<RecordingByteSource> source_;
+  hostkit::ComPtr<hostkit::ErrorSink> sink_ = hostkit::ErrorSink::Create();
 
  public:
   OwnedContext owned;

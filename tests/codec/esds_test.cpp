@@ -9,12 +9,12 @@ namespace {
 
 // Reads `file` from its first byte with ReadEsds.
 struct EsdsReader {
-  explicit EsdsReader(const Bytes& file) : source(MemoryByteSource::Create(file)) {
+  explicit EsdsReader(const Bytes& file) : source(RecordingByteSource::Create(file)) {
     cursor.AttachSource(source.Get());
   }
   bool Read(uint64_t end = UINT64_MAX) { return ReadEsds(cursor, info, dsi, end); }
 
-  ComRef<MemoryByteSource> source;
+  hostkit::ComPtr<RecordingByteSource> source;
   ByteCursor cursor;
   EsInfo info;
   SharedBytesRef dsi;

@@ -276,10 +276,10 @@ TEST(ExtensionMedia, ATrackWhoseDataIsGoneStillDescribesItsFormat) {
   // The movie box is the whole file: the in24 track (little-endian by its
   // enda box) is described, though none of its frames can be read.
   REQUIRE_MEDIA_FILE(path, "co64_offsets_above_4GiB__moov_only_no_mdat__in24_tmcd__mp4-with-mov-in24-ver.mp4");
-  const ComRef<IMediaParser> parser = CreateParser(true);
+  const hostkit::ComPtr<IMediaParser> parser = CreateParser(true);
   ASSERT_TRUE(parser);
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(ReadWholeFile(path));
-  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(ReadWholeFile(path));
+  const hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
   ASSERT_EQ(parser->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
   const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   ASSERT_EQ(state.tracks.Count(), 2u);

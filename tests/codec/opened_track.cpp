@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "hostkit/error_sink.h"
 #include "platform/oleauto.h"
 #include "plugin/mp4_parser.h"
 #include "plugin/parser_factory.h"
-#include "tests/support/error_sink.h"
-#include "tests/support/memory_byte_source.h"
 #include "tests/support/recording_allocator.h"
+#include "tests/support/recording_byte_source.h"
 #include "tests/support/test_text.h"
 
 namespace mp4test {
@@ -41,12 +41,12 @@ Bytes ReadBytes(IPropertyBag* bag, const char16_t* key) {
 
 }  // namespace
 
-ComRef<IMediaParser> CreateParser(bool extensions) {
+hostkit::ComPtr<IMediaParser> CreateParser(bool extensions) {
   void* object = nullptr;
   if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
-  ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
-  ComRef<IPropertyBag> settings;
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Out()));
+  hostkit::ComPtr<IMediaParser> parser = hostkit::ComPtr<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+  hostkit::ComPtr<IPropertyBag> settings;
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Put()));
   VARIANT on;
   VariantInit(&on);
   on.vt = VT_BOOL;
@@ -57,11 +57,11 @@ ComRef<IMediaParser> CreateParser(bool extensions) {
 
 OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType) {
   OpenedTrack facts;
-  const ComRef<IMediaParser> parser = CreateParser(extensions);
+  const hostkit::ComPtr<IMediaParser> parser = CreateParser(extensions);
   if (!parser) return facts;
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-  const ComRef<ErrorSink> sink = ErrorSink::Create();
-  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
+  const hostkit::ComPtr<hostkit::ErrorSink> sink = hostkit::ErrorSink::Create();
+  const hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
   facts.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
   facts.messages = sink->Messages();
   if (facts.open != S_OK) return facts;
@@ -70,14 +70,14 @@ OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType
   const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   uint32_t wanted = 0;
   while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
-  ComRef<IEnumUnknown> tracks;
-  EXPECT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
-  ComRef<IUnknown> item;
+  hostkit::ComPtr<IEnumUnknown> tracks;
+  EXPECT_EQ(parser->EnumTracks(tracks.Put()), S_OK);
+  hostkit::ComPtr<IUnknown> item;
   if (wanted > 0) tracks->Skip(wanted);
   ULONG fetched = 0;
-  if (tracks->Next(1, item.Out(), &fetched) != S_OK) return facts;
-  ComRef<IPropertyBag> bag;
-  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  if (tracks->Next(1, item.Put(), &fetched) != S_OK) return facts;
+  hostkit::ComPtr<IPropertyBag> bag;
+  item->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
   facts.codecId = ReadText(bag.Get(), u"CodecID");
   facts.codecPrivate = ReadBytes(bag.Get(), u"CodecPrivate");
   ReadNumber(bag.Get(), u"FOURCC", facts.fourcc);
@@ -89,16 +89,16 @@ OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType
   }
 
   for (;;) {
-    ComRef<IHostFrame> frame;
-    const HRESULT hr = parser->ReadFrame(0, frame.Out());
+    hostkit::ComPtr<IHostFrame> frame;
+    const HRESULT hr = parser->ReadFrame(0, frame.Put());
     if (hr != S_OK) {
       EXPECT_EQ(hr, S_FALSE);
       break;
     }
-    const RecordingFrame* recorded = RecordingFrame::From(frame.Get());
+    const hostkit::HostFrame* recorded = hostkit::HostFrame::From(frame.Get());
     if (recorded->TrackIndex() != wanted) continue;
     facts.headers.push_back(recorded->Header());
-    facts.payloads.push_back(recorded->Payload());
+    facts.payloads.push_back(Bytes(recorded->Data(), recorded->Data() + recorded->AllocatedSize()));
   }
   return facts;
 }

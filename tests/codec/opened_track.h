@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
 #include "tests/support/box_builder.h"
-#include "tests/support/com_ref.h"
 
 namespace mp4test {
 
@@ -28,7 +28,7 @@ struct OpenedTrack {
 };
 
 // A new parser object with the setting written as a host writes it.
-ComRef<IMediaParser> CreateParser(bool extensions);
+hostkit::ComPtr<IMediaParser> CreateParser(bool extensions);
 
 // The file opened, the properties of the first track of `handlerType` read
 // through the track enumerator, and every frame read.

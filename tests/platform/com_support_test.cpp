@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/com_ptr.h"
 #include "platform/com_support.h"
 #include "platform/linux/module_resources.h"
 #include "tests/support/clean_registry.h"
-#include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
 
 namespace {
 
-using mp4test::ComRef;
+using hostkit::ComPtr;
 using mp4test::Utf16FromUtf8;
 using mp4test::Utf8FromUtf16;
 
@@ -47,10 +47,10 @@ class ClassFactoryTest : public ::testing::Test {
   void SetUp() override {
     g_creator = CreatorCall();
     g_locks = 0;
-    ASSERT_EQ(CreateComObject<TestFactory>(nullptr, IID_IClassFactory, reinterpret_cast<void**>(factory_.Out())),
+    ASSERT_EQ(CreateComObject<TestFactory>(nullptr, IID_IClassFactory, reinterpret_cast<void**>(factory_.Put())),
               S_OK);
   }
-  ComRef<IClassFactory> factory_;
+  ComPtr<IClassFactory> factory_;
 };
 
 TEST_F(ClassFactoryTest, AnOuterUnknownMayAskOnlyForIUnknown) {
@@ -80,8 +80,8 @@ TEST_F(ClassFactoryTest, LockServerHoldsTheModule) {
   EXPECT_EQ(g_locks, 2);
   EXPECT_EQ(factory_->LockServer(0), S_OK);
   EXPECT_EQ(g_locks, 1);
-  ComRef<IUnknown> more;
-  ASSERT_EQ(factory_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(more.Out())), S_OK);
+  ComPtr<IUnknown> more;
+  ASSERT_EQ(factory_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(more.Put())), S_OK);
   EXPECT_EQ(g_locks, 1);  // references are not locks
   void* other = reinterpret_cast<void*>(1);
   EXPECT_EQ(factory_->QueryInterface(IID_IEnumUnknown, &other), E_NOINTERFACE);

@@ -8,22 +8,23 @@
 
 #include "box/fourcc.h"
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/ref_counted.h"
 #include "platform/oleauto.h"
-#include "plugin/class_object.h"
 #include "plugin/class_id.h"
+#include "plugin/class_object.h"
 #include "plugin/enumerators.h"
 #include "plugin/module.h"
-#include "tests/support/com_ref.h"
-#include "tests/support/memory_byte_source.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/recording_allocator.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace {
 
-using mp4test::ComRef;
+using hostkit::ComPtr;
 
 // Stands for the parser object: the enumerators only hold it.
-class FakeParser final : public IUnknown, public mp4test::TestRefCount {
+class FakeParser final : public IUnknown, public hostkit::RefCounted {
  public:
   explicit FakeParser(bool* destroyed) : destroyed_(destroyed) {}
   ~FakeParser() override { *destroyed_ = true; }
@@ -39,15 +40,15 @@ class FakeParser final : public IUnknown, public mp4test::TestRefCount {
 };
 
 template <typename T>
-ComRef<T> Query(IUnknown* object, REFIID iid) {
-  ComRef<T> result;
-  EXPECT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(result.Out())), S_OK);
+ComPtr<T> Query(IUnknown* object, REFIID iid) {
+  ComPtr<T> result;
+  EXPECT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(result.Put())), S_OK);
   return result;
 }
 
 // Reads an unsigned property of an item as a number (VT_UI4 or VT_UI8).
 uint64_t ReadNumber(IUnknown* item, const char16_t* name) {
-  ComRef<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
+  ComPtr<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
   if (!bag) return ~uint64_t{0};
   VARIANT value;
   VariantInit(&value);
@@ -69,7 +70,7 @@ struct Items {
       item = nullptr;
     }
   }
-  IUnknown** Out() {
+  IUnknown** Put() {
     Clear();
     return slots.data();
   }
@@ -79,7 +80,7 @@ struct Items {
 class EnumeratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    parser_ = ComRef<FakeParser>::Adopt(new FakeParser(&parserDestroyed_));
+    parser_ = ComPtr<FakeParser>::Adopt(new FakeParser(&parserDestroyed_));
     // Three tracks told apart by their "Type": video 1, audio 2, subtitle 17.
     ASSERT_TRUE(tracks_.Resize(3));
     tracks_[0].handlerType = FourCC("vide");
@@ -87,22 +88,22 @@ class EnumeratorTest : public ::testing::Test {
     tracks_[2].handlerType = FourCC("text");
   }
 
-  ComRef<IEnumUnknown> Tracks() {
-    ComRef<IEnumUnknown> tracks;
-    EXPECT_EQ(CreateTrackEnumerator(parser_.Get(), &tracks_, tracks.Out()), S_OK);
+  ComPtr<IEnumUnknown> Tracks() {
+    ComPtr<IEnumUnknown> tracks;
+    EXPECT_EQ(CreateTrackEnumerator(parser_.Get(), &tracks_, tracks.Put()), S_OK);
     return tracks;
   }
 
-  ComRef<IEnumUnknown> Editions() {
-    ComRef<IEnumUnknown> editions;
-    EXPECT_EQ(CreateEditionEnumerator(parser_.Get(), &chapters_, editions.Out()), S_OK);
+  ComPtr<IEnumUnknown> Editions() {
+    ComPtr<IEnumUnknown> editions;
+    EXPECT_EQ(CreateEditionEnumerator(parser_.Get(), &chapters_, editions.Put()), S_OK);
     return editions;
   }
 
   // The chapter enumerator of the one edition.
-  ComRef<IEnumUnknown> Chapters() {
+  ComPtr<IEnumUnknown> Chapters() {
     Items edition(1);
-    EXPECT_EQ(Editions()->Next(1, edition.Out(), nullptr), S_OK);
+    EXPECT_EQ(Editions()->Next(1, edition.Put(), nullptr), S_OK);
     if (!edition.slots[0]) return {};
     return Query<IEnumUnknown>(edition.slots[0], IID_IEnumUnknown);
   }
@@ -118,24 +119,24 @@ class EnumeratorTest : public ::testing::Test {
   bool parserDestroyed_ = false;
   TrackList tracks_;
   ChapterArray chapters_;
-  ComRef<FakeParser> parser_;
+  ComPtr<FakeParser> parser_;
 };
 
 TEST_F(EnumeratorTest, NextHandsOutAsManyTracksAsAreLeft) {
-  ComRef<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> tracks = Tracks();
   Items items(2);
   ULONG fetched = 99;
-  EXPECT_EQ(tracks->Next(2, items.Out(), &fetched), S_OK);
+  EXPECT_EQ(tracks->Next(2, items.Put(), &fetched), S_OK);
   EXPECT_EQ(fetched, 2u);
   EXPECT_EQ(TrackType(items.slots[0]), 1u);
   EXPECT_EQ(TrackType(items.slots[1]), 2u);
 
-  EXPECT_EQ(tracks->Next(2, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(tracks->Next(2, items.Put(), &fetched), S_FALSE);
   EXPECT_EQ(fetched, 1u);
   EXPECT_EQ(TrackType(items.slots[0]), 17u);
   EXPECT_EQ(items.slots[1], nullptr);
 
-  EXPECT_EQ(tracks->Next(1, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(tracks->Next(1, items.Put(), &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
   EXPECT_EQ(items.slots[0], nullptr);
 
@@ -145,67 +146,67 @@ TEST_F(EnumeratorTest, NextHandsOutAsManyTracksAsAreLeft) {
 }
 
 TEST_F(EnumeratorTest, EveryNextMakesFreshItems) {
-  ComRef<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> tracks = Tracks();
   Items first(1), second(1);
-  ASSERT_EQ(tracks->Next(1, first.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, first.Put(), nullptr), S_OK);
   ASSERT_EQ(tracks->Reset(), S_OK);
-  ASSERT_EQ(tracks->Next(1, second.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, second.Put(), nullptr), S_OK);
   EXPECT_NE(first.slots[0], second.slots[0]);
   EXPECT_EQ(TrackType(second.slots[0]), 1u);
 }
 
 TEST_F(EnumeratorTest, SkipPastTheEndKeepsThePosition) {
-  ComRef<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> tracks = Tracks();
   Items items(1);
   EXPECT_EQ(tracks->Skip(4), S_FALSE);
-  ASSERT_EQ(tracks->Next(1, items.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, items.Put(), nullptr), S_OK);
   EXPECT_EQ(TrackType(items.slots[0]), 1u);
 
   ASSERT_EQ(tracks->Reset(), S_OK);
   EXPECT_EQ(tracks->Skip(3), S_OK);
   ULONG fetched = 99;
-  EXPECT_EQ(tracks->Next(1, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(tracks->Next(1, items.Put(), &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
   EXPECT_EQ(tracks->Skip(0), S_OK);
   EXPECT_EQ(tracks->Skip(1), S_FALSE);
   EXPECT_EQ(tracks->Skip(0xFFFFFFFFu), S_FALSE);
 
   ASSERT_EQ(tracks->Reset(), S_OK);
-  ASSERT_EQ(tracks->Next(1, items.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, items.Put(), nullptr), S_OK);
   EXPECT_EQ(TrackType(items.slots[0]), 1u);
 }
 
 TEST_F(EnumeratorTest, CloneStartsWhereTheOriginalIsAndMovesAlone) {
-  ComRef<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> tracks = Tracks();
   ASSERT_EQ(tracks->Skip(1), S_OK);
-  ComRef<IEnumUnknown> clone;
-  ASSERT_EQ(tracks->Clone(clone.Out()), S_OK);
+  ComPtr<IEnumUnknown> clone;
+  ASSERT_EQ(tracks->Clone(clone.Put()), S_OK);
   ASSERT_TRUE(clone);
   EXPECT_NE(clone.Get(), tracks.Get());
 
   Items items(2);
-  ASSERT_EQ(clone->Next(2, items.Out(), nullptr), S_OK);
+  ASSERT_EQ(clone->Next(2, items.Put(), nullptr), S_OK);
   EXPECT_EQ(TrackType(items.slots[0]), 2u);
   EXPECT_EQ(TrackType(items.slots[1]), 17u);
 
-  ASSERT_EQ(tracks->Next(1, items.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, items.Put(), nullptr), S_OK);
   EXPECT_EQ(TrackType(items.slots[0]), 2u);
 
   // A clone of the edition enumerator is one too.
-  ComRef<IEnumUnknown> editions = Editions();
-  ComRef<IEnumUnknown> editionClone;
-  ASSERT_EQ(editions->Clone(editionClone.Out()), S_OK);
+  ComPtr<IEnumUnknown> editions = Editions();
+  ComPtr<IEnumUnknown> editionClone;
+  ASSERT_EQ(editions->Clone(editionClone.Put()), S_OK);
   EXPECT_EQ(editionClone->Skip(1), S_OK);
   EXPECT_EQ(editions->Skip(1), S_OK);
 }
 
 TEST_F(EnumeratorTest, NullPointersAreRefused) {
-  ComRef<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> tracks = Tracks();
   EXPECT_EQ(tracks->Next(1, nullptr, nullptr), E_POINTER);
   EXPECT_EQ(tracks->Clone(nullptr), E_POINTER);
   // The fetched count may be left out.
   Items items(1);
-  EXPECT_EQ(tracks->Next(1, items.Out(), nullptr), S_OK);
+  EXPECT_EQ(tracks->Next(1, items.Put(), nullptr), S_OK);
   EXPECT_NE(items.slots[0], nullptr);
 
   EXPECT_EQ(CreateTrackEnumerator(parser_.Get(), &tracks_, nullptr), E_POINTER);
@@ -215,28 +216,28 @@ TEST_F(EnumeratorTest, NullPointersAreRefused) {
 }
 
 TEST_F(EnumeratorTest, OneEditionEvenWithoutChapters) {
-  ComRef<IEnumUnknown> editions = Editions();
+  ComPtr<IEnumUnknown> editions = Editions();
   Items items(1);
   ULONG fetched = 0;
-  ASSERT_EQ(editions->Next(1, items.Out(), &fetched), S_OK);
+  ASSERT_EQ(editions->Next(1, items.Put(), &fetched), S_OK);
   ASSERT_EQ(fetched, 1u);
-  ComRef<IEnumUnknown> chapters = Query<IEnumUnknown>(items.slots[0], IID_IEnumUnknown);
+  ComPtr<IEnumUnknown> chapters = Query<IEnumUnknown>(items.slots[0], IID_IEnumUnknown);
   ASSERT_TRUE(chapters);
   Items chapter(1);
-  EXPECT_EQ(chapters->Next(1, chapter.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(chapters->Next(1, chapter.Put(), &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
 
-  EXPECT_EQ(editions->Next(1, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(editions->Next(1, items.Put(), &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
 }
 
 TEST_F(EnumeratorTest, ChaptersComeInArrayOrder) {
   AddChapters({600000000, 10, 300000000});
-  ComRef<IEnumUnknown> chapters = Chapters();
+  ComPtr<IEnumUnknown> chapters = Chapters();
   ASSERT_TRUE(chapters);
   Items items(4);
   ULONG fetched = 0;
-  EXPECT_EQ(chapters->Next(4, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(chapters->Next(4, items.Put(), &fetched), S_FALSE);
   ASSERT_EQ(fetched, 3u);
   EXPECT_EQ(ReadNumber(items.slots[0], u"Start"), 60000000000u);
   EXPECT_EQ(ReadNumber(items.slots[1], u"Start"), 1000u);
@@ -247,12 +248,12 @@ TEST_F(EnumeratorTest, ChaptersComeInArrayOrder) {
 // key no bag knows.
 TEST_F(EnumeratorTest, EachKindAnswersItsInterfaceSet) {
   AddChapters({1});
-  ComRef<IEnumUnknown> tracks = Tracks();
-  ComRef<IEnumUnknown> editions = Editions();
-  ComRef<IEnumUnknown> chapters = Chapters();
+  ComPtr<IEnumUnknown> tracks = Tracks();
+  ComPtr<IEnumUnknown> editions = Editions();
+  ComPtr<IEnumUnknown> chapters = Chapters();
   Items track(1), chapter(1);
-  ASSERT_EQ(tracks->Next(1, track.Out(), nullptr), S_OK);
-  ASSERT_EQ(chapters->Next(1, chapter.Out(), nullptr), S_OK);
+  ASSERT_EQ(tracks->Next(1, track.Put(), nullptr), S_OK);
+  ASSERT_EQ(chapters->Next(1, chapter.Put(), nullptr), S_OK);
 
   const struct {
     const char* kind;
@@ -278,9 +279,9 @@ TEST_F(EnumeratorTest, EachKindAnswersItsInterfaceSet) {
     EXPECT_EQ(c.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 
     // One identity, whichever interface it is asked through.
-    ComRef<IUnknown> identity = Query<IUnknown>(c.object, IID_IUnknown);
-    ComRef<IPropertyBag> bag;
-    const HRESULT hasBag = c.object->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+    ComPtr<IUnknown> identity = Query<IUnknown>(c.object, IID_IUnknown);
+    ComPtr<IPropertyBag> bag;
+    const HRESULT hasBag = c.object->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
     EXPECT_EQ(hasBag, c.hasPropertyBag ? S_OK : E_NOINTERFACE);
     if (!bag) continue;
     EXPECT_EQ(Query<IUnknown>(bag.Get(), IID_IUnknown).Get(), identity.Get());
@@ -294,8 +295,8 @@ TEST_F(EnumeratorTest, EachKindAnswersItsInterfaceSet) {
 TEST_F(EnumeratorTest, AnItemKeepsTheParserAlive) {
   Items items(1);
   {
-    ComRef<IEnumUnknown> tracks = Tracks();
-    ASSERT_EQ(tracks->Next(1, items.Out(), nullptr), S_OK);
+    ComPtr<IEnumUnknown> tracks = Tracks();
+    ASSERT_EQ(tracks->Next(1, items.Put(), nullptr), S_OK);
   }
   parser_.Reset();  // the host lets go of the parser
   EXPECT_FALSE(parserDestroyed_);
@@ -307,12 +308,12 @@ TEST_F(EnumeratorTest, AnItemKeepsTheParserAlive) {
 TEST_F(EnumeratorTest, EveryLiveObjectLocksTheModule) {
   const long before = ModuleLockCount();
   {
-    ComRef<IEnumUnknown> editions = Editions();
+    ComPtr<IEnumUnknown> editions = Editions();
     EXPECT_EQ(ModuleLockCount(), before + 1);
-    ComRef<IEnumUnknown> chapters = Chapters();
+    ComPtr<IEnumUnknown> chapters = Chapters();
     EXPECT_EQ(ModuleLockCount(), before + 2);
-    ComRef<IEnumUnknown> clone;
-    ASSERT_EQ(chapters->Clone(clone.Out()), S_OK);
+    ComPtr<IEnumUnknown> clone;
+    ASSERT_EQ(chapters->Clone(clone.Put()), S_OK);
     EXPECT_EQ(ModuleLockCount(), before + 3);
   }
   EXPECT_EQ(ModuleLockCount(), before);
@@ -322,14 +323,14 @@ TEST_F(EnumeratorTest, EveryLiveObjectLocksTheModule) {
 TEST_F(EnumeratorTest, ThreadsSharingAnEnumeratorNeverGetTheSamePosition) {
   constexpr uint64_t kChapters = 2000;
   for (uint64_t i = 0; i < kChapters; ++i) AddChapters({i});
-  ComRef<IEnumUnknown> chapters = Chapters();
+  ComPtr<IEnumUnknown> chapters = Chapters();
   ASSERT_TRUE(chapters);
   std::vector<uint64_t> seen[2];
   auto drain = [&](std::vector<uint64_t>& starts) {
     for (;;) {
       Items items(3);
       ULONG fetched = 0;
-      chapters->Next(3, items.Out(), &fetched);
+      chapters->Next(3, items.Put(), &fetched);
       if (fetched == 0) return;
       for (ULONG i = 0; i < fetched; ++i) starts.push_back(ReadNumber(items.slots[i], u"Start") / 100);
     }
@@ -356,21 +357,21 @@ TEST(EnumeratorThroughParser, TracksOfAnOpenedFile) {
     track.samples = {mp4test::Bytes(10, 0xAA), mp4test::Bytes(12, 0xBB)};
     movie.tracks.push_back(track);
   }
-  ComRef<mp4test::MemoryByteSource> source = mp4test::MemoryByteSource::Create(mp4test::BuildMovieFile(movie).bytes);
-  ComRef<mp4test::RecordingAllocator> allocator = mp4test::RecordingAllocator::Create();
+  ComPtr<mp4test::RecordingByteSource> source = mp4test::RecordingByteSource::Create(mp4test::BuildMovieFile(movie).bytes);
+  ComPtr<mp4test::RecordingAllocator> allocator = mp4test::RecordingAllocator::Create();
 
-  ComRef<IClassFactory> factory;
-  ASSERT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Out())), S_OK);
-  ComRef<IMediaParser> parser;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Out())), S_OK);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Put())), S_OK);
+  ComPtr<IMediaParser> parser;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Put())), S_OK);
   ASSERT_EQ(parser->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
 
-  ComRef<IEnumUnknown> tracks;
-  ASSERT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
+  ComPtr<IEnumUnknown> tracks;
+  ASSERT_EQ(parser->EnumTracks(tracks.Put()), S_OK);
   parser.Reset();
   Items items(3);
   ULONG fetched = 0;
-  EXPECT_EQ(tracks->Next(3, items.Out(), &fetched), S_FALSE);
+  EXPECT_EQ(tracks->Next(3, items.Put(), &fetched), S_FALSE);
   ASSERT_EQ(fetched, 2u);
   EXPECT_EQ(TrackType(items.slots[0]), 1u);
   EXPECT_EQ(TrackType(items.slots[1]), 2u);

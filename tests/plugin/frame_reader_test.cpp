@@ -28,28 +28,6 @@ std::vector<int64_t> StartsOf(const std::vector<DeliveredFrame>& frames) {
   return starts;
 }
 
-TEST(MediaToNsTest, AddsTheTwoTruncatedTerms) {
-  EXPECT_EQ(MediaToNs(0, 48000, 48000), 1000000000);
-  EXPECT_EQ(MediaToNs(-1024, 0, 48000), -21333333);
-  // Each term is truncated toward zero on its own: -21333333.33 + 42666666.67.
-  EXPECT_EQ(MediaToNs(-1024, 2048, 48000), -21333333 + 42666666);
-  EXPECT_EQ(MediaToNs(1, 1, 3), 333333333 + 333333333);
-  EXPECT_EQ(UnitsToNs(-1, 3), -333333333);
-}
-
-TEST(MediaToNsTest, ATimescaleOfZeroCarriesNoTime) {
-  EXPECT_EQ(MediaToNs(5, 7, 0), 0);
-  EXPECT_EQ(UnitsToNs(1024, 0), 0);
-}
-
-TEST(MediaToNsTest, HugeValuesStopAtTheEndsOfTheRange) {
-  EXPECT_EQ(UnitsToNs(INT64_MAX, 1), INT64_MAX);
-  EXPECT_EQ(UnitsToNs(INT64_MIN, 1), INT64_MIN);
-  EXPECT_EQ(MediaToNs(INT64_MAX, INT64_MAX, 1), INT64_MAX);
-  EXPECT_EQ(MediaToNs(INT64_MIN, 0, 1), INT64_MIN);
-  EXPECT_EQ(MediaToNs(0, INT64_MIN, 1), -INT64_MAX);
-}
-
 using FrameReaderTest = PlaybackTest;
 
 TEST_F(FrameReaderTest, FramesCarryTheirTimesSizesAndBytes) {
@@ -130,10 +108,10 @@ TEST_F(FrameReaderTest, SyncPointIsCalledOnlyForSyncSamples) {
   StartTracks();
   std::vector<uint32_t> calls;
   for (int i = 0; i < 3; ++i) {
-    ComRef<IHostFrame> frame;
+    hostkit::ComPtr<IHostFrame> frame;
     Playback playback = View();
-    ASSERT_EQ(ReadFrame(playback, 0, frame.Out()), S_OK);
-    calls.push_back(RecordingFrame::From(frame.Get())->SyncPointCalls());
+    ASSERT_EQ(ReadFrame(playback, 0, frame.Put()), S_OK);
+    calls.push_back(hostkit::HostFrame::From(frame.Get())->SyncPointCalls());
   }
   EXPECT_THAT(calls, ElementsAre(0u, 1u, 0u));
 }
@@ -320,12 +298,12 @@ TEST_F(FrameReaderTest, TheContextReachesTheAllocator) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(1000, 1, 10, 10, 0));
   StartTracks();
-  ComRef<IHostFrame> frame;
+  hostkit::ComPtr<IHostFrame> frame;
   Playback playback = View();
-  ASSERT_EQ(ReadFrame(playback, 0xC0FFEE, frame.Out()), S_OK);
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->Context(), uintptr_t{0xC0FFEE});
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->HeaderLength(), 64u);
-  EXPECT_EQ(RecordingFrame::From(frame.Get())->Header().headerLength, 64u);
+  ASSERT_EQ(ReadFrame(playback, 0xC0FFEE, frame.Put()), S_OK);
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->Context(), uintptr_t{0xC0FFEE});
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->HeaderLength(), 64u);
+  EXPECT_EQ(hostkit::HostFrame::From(frame.Get())->Header().headerLength, 64u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "plugin/frame_reader.h"
+#include "plugin/media_time.h"
 #include "plugin/seek.h"
 #include "tests/plugin/playback_fixture.h"
 
@@ -171,8 +172,8 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
     ByteCursor cursor;
     Movie movie;
     uint64_t readAheadEnd = 0;
-    ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-    ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+    hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
+    hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(cursor.AttachSource(source.Get()));
     ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
@@ -272,8 +273,8 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
     ByteCursor cursor;
     Movie movie;
     uint64_t readAheadEnd = 0;
-    ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
-    ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+    hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
+    hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
     ASSERT_TRUE(cursor.AttachSource(source.Get()));
     for (const Mp4Track& track : tracks) ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
@@ -296,8 +297,8 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
       for (size_t t = 0; t < tracks.size(); ++t) starts.push_back(SeekTarget(tracks[t], samples[t], time));
       // A partly read run before the seek must not disturb the order after it.
       if (seek == 1) {
-        ComRef<IHostFrame> one;
-        if (ReadFrame(playback, 0, one.Out()) == S_OK) {
+        hostkit::ComPtr<IHostFrame> one;
+        if (ReadFrame(playback, 0, one.Put()) == S_OK) {
           SeekTo(playback, time);
         }
       }

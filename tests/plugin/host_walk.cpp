@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/ref_counted.h"
 #include "platform/oleauto.h"
 #include "plugin/parser_factory.h"
-#include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
 
 namespace mp4test {
@@ -34,11 +35,11 @@ constexpr const char16_t* kChapterKeys[] = {u"Start", u"Display.Count", u"Displa
 
 // The IUnknown part of the host objects below, each with one interface.
 template <typename Interface, const IID* kInterfaceId>
-class HostObject : public Interface, public TestRefCount {
+class HostObject : public Interface, public hostkit::RefCounted {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
     const bool known = iid == IID_IUnknown || iid == *kInterfaceId;
-    return AnswerInterface(known ? static_cast<Interface*>(this) : nullptr, object);
+    return hostkit::AnswerInterface(known ? static_cast<Interface*>(this) : nullptr, object);
   }
   ULONG AddRef() override { return AddRefCount(); }
   ULONG Release() override { return ReleaseCount(); }
@@ -47,8 +48,8 @@ class HostObject : public Interface, public TestRefCount {
 // Reads straight from the caller's bytes and records nothing.
 class SpanByteSource final : public HostObject<IByteSource, &IID_IByteSource> {
  public:
-  static ComRef<SpanByteSource> Create(const Bytes& bytes) {
-    return ComRef<SpanByteSource>::Adopt(new SpanByteSource(bytes));
+  static hostkit::ComPtr<SpanByteSource> Create(const Bytes& bytes) {
+    return hostkit::ComPtr<SpanByteSource>::Adopt(new SpanByteSource(bytes));
   }
   HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override {
     if (!length) return E_POINTER;
@@ -95,8 +96,8 @@ class PlainFrame final : public HostObject<HostFrameBase, &IID_IHostFrame> {
 
 class BudgetAllocator final : public HostObject<IFrameAllocator, &IID_IFrameAllocator> {
  public:
-  static ComRef<BudgetAllocator> Create(uint32_t budget) {
-    return ComRef<BudgetAllocator>::Adopt(new BudgetAllocator(budget));
+  static hostkit::ComPtr<BudgetAllocator> Create(uint32_t budget) {
+    return hostkit::ComPtr<BudgetAllocator>::Adopt(new BudgetAllocator(budget));
   }
   HRESULT Allocate(uintptr_t, uint32_t size, IHostFrame** frame) override {
     if (!frame) return E_POINTER;
@@ -114,8 +115,8 @@ class BudgetAllocator final : public HostObject<IFrameAllocator, &IID_IFrameAllo
 // Counts the messages and keeps the first one.
 class FirstMessageSink final : public HostObject<IErrorSink, &IID_IErrorSink> {
  public:
-  static ComRef<FirstMessageSink> Create(WalkReport& report) {
-    return ComRef<FirstMessageSink>::Adopt(new FirstMessageSink(report));
+  static hostkit::ComPtr<FirstMessageSink> Create(WalkReport& report) {
+    return hostkit::ComPtr<FirstMessageSink>::Adopt(new FirstMessageSink(report));
   }
   HRESULT Report(BSTR message) override {
     if (report_.messages++ == 0 && message) {
@@ -131,9 +132,9 @@ class FirstMessageSink final : public HostObject<IErrorSink, &IID_IErrorSink> {
 };
 
 template <typename T>
-ComRef<T> QueryFor(IUnknown* object, REFIID iid) {
-  ComRef<T> found;
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(found.Out())))) return {};
+hostkit::ComPtr<T> QueryFor(IUnknown* object, REFIID iid) {
+  hostkit::ComPtr<T> found;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(found.Put())))) return {};
   return found;
 }
 
@@ -147,11 +148,11 @@ class Walk {
       ++report_.brokenPromises;
       return report_;
     }
-    ComRef<IMediaParser> parser = ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
-    ComRef<IPropertyBag> bag = QueryFor<IPropertyBag>(parser.Get(), IID_IPropertyBag);
-    ComRef<SpanByteSource> source = SpanByteSource::Create(file_);
-    ComRef<FirstMessageSink> sink = FirstMessageSink::Create(report_);
-    ComRef<BudgetAllocator> allocator = BudgetAllocator::Create(options_.frameBudget);
+    hostkit::ComPtr<IMediaParser> parser = hostkit::ComPtr<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+    hostkit::ComPtr<IPropertyBag> bag = QueryFor<IPropertyBag>(parser.Get(), IID_IPropertyBag);
+    hostkit::ComPtr<SpanByteSource> source = SpanByteSource::Create(file_);
+    hostkit::ComPtr<FirstMessageSink> sink = FirstMessageSink::Create(report_);
+    hostkit::ComPtr<BudgetAllocator> allocator = BudgetAllocator::Create(options_.frameBudget);
 
     report_.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
     uint64_t duration = 0;
@@ -193,7 +194,7 @@ class Walk {
 
   template <size_t N>
   void ReadKeys(IUnknown* item, const char16_t* const (&keys)[N]) {
-    ComRef<IPropertyBag> bag = QueryFor<IPropertyBag>(item, IID_IPropertyBag);
+    hostkit::ComPtr<IPropertyBag> bag = QueryFor<IPropertyBag>(item, IID_IPropertyBag);
     if (!bag) {
       ++report_.brokenPromises;
       return;
@@ -208,7 +209,7 @@ class Walk {
     for (;;) {
       IUnknown* item = nullptr;
       if (items->Next(1, &item, nullptr) != S_OK) return count;
-      ComRef<IUnknown> held = ComRef<IUnknown>::Adopt(item);
+      hostkit::ComPtr<IUnknown> held = hostkit::ComPtr<IUnknown>::Adopt(item);
       if (!item) {
         ++report_.brokenPromises;
         continue;
@@ -219,17 +220,17 @@ class Walk {
   }
 
   uint32_t ReadTracks(IMediaParser* parser) {
-    ComRef<IEnumUnknown> tracks;
-    if (parser->EnumTracks(tracks.Out()) != S_OK) return 0;
+    hostkit::ComPtr<IEnumUnknown> tracks;
+    if (parser->EnumTracks(tracks.Put()) != S_OK) return 0;
     return ForEachItem(tracks.Get(), [&](IUnknown* track) { ReadKeys(track, kTrackKeys); });
   }
 
   uint32_t ReadChapters(IMediaParser* parser) {
-    ComRef<IEnumUnknown> editions;
-    if (parser->EnumEditions(editions.Out()) != S_OK) return 0;
+    hostkit::ComPtr<IEnumUnknown> editions;
+    if (parser->EnumEditions(editions.Put()) != S_OK) return 0;
     uint32_t chapters = 0;
     ForEachItem(editions.Get(), [&](IUnknown* edition) {
-      ComRef<IEnumUnknown> items = QueryFor<IEnumUnknown>(edition, IID_IEnumUnknown);
+      hostkit::ComPtr<IEnumUnknown> items = QueryFor<IEnumUnknown>(edition, IID_IEnumUnknown);
       if (!items) return;
       chapters += ForEachItem(items.Get(), [&](IUnknown* chapter) { ReadKeys(chapter, kChapterKeys); });
     });
@@ -238,7 +239,7 @@ class Walk {
 
   // The records of the chapter array, each title's bytes touched as a host reads them.
   uint64_t ChapterArrayCount(IMediaParser* parser) {
-    ComRef<IChapterList> list = QueryFor<IChapterList>(parser, IID_IChapterList);
+    hostkit::ComPtr<IChapterList> list = QueryFor<IChapterList>(parser, IID_IChapterList);
     const HostChapterArray* chapters = nullptr;
     if (!list || list->GetChapterList(&chapters) != S_OK || !chapters) return UINT64_MAX;
     uint32_t sum = 0;
@@ -258,7 +259,7 @@ class Walk {
       IHostFrame* frame = nullptr;
       hr = parser->ReadFrame(0, &frame);
       if (hr != S_OK) break;
-      ComRef<PlainFrame> held = ComRef<PlainFrame>::Adopt(static_cast<PlainFrame*>(frame));
+      hostkit::ComPtr<PlainFrame> held = hostkit::ComPtr<PlainFrame>::Adopt(static_cast<PlainFrame*>(frame));
       const FrameHeader& header = held->Header();
       if (header.payloadSize != held->Size() || header.start < 0) ++report_.brokenPromises;
       report_.payloadBytes += held->Size();

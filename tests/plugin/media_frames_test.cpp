@@ -60,13 +60,13 @@ TEST_F(MediaFramesTest, EveryFrameOfABuiltFileComesOutWithItsBytesAndTimes) {
   // other track at 270 ms.
   ASSERT_EQ(parser->SeekTo(270000000), S_OK);
   DeliveredFrame first = {};
-  ComRef<IHostFrame> made;
-  ASSERT_EQ(parser->ReadFrame(0, made.Out()), S_OK);
+  hostkit::ComPtr<IHostFrame> made;
+  ASSERT_EQ(parser->ReadFrame(0, made.Put()), S_OK);
   first = Capture(made.Get());
   EXPECT_EQ(first.track, 0u);
   EXPECT_EQ(first.start, 240000000);
   EXPECT_EQ(first.payload, movie.tracks[0].samples[6]);
-  ASSERT_EQ(parser->ReadFrame(0, made.Out()), S_OK);
+  ASSERT_EQ(parser->ReadFrame(0, made.Put()), S_OK);
   EXPECT_EQ(Capture(made.Get()).start, 270000000);
 }
 
@@ -156,17 +156,17 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   SCOPED_TRACE(name + (extensions ? " (extensions)" : ""));
   FileOutcome outcome;
   const Bytes bytes = ReadWholeFile(MediaPath(name));
-  const ComRef<IMediaParser> parser = CreateParser();
-  ComRef<IPropertyBag> bag;
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  const hostkit::ComPtr<IMediaParser> parser = CreateParser();
+  hostkit::ComPtr<IPropertyBag> bag;
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
   VARIANT on;
   VariantInit(&on);
   on.vt = VT_BOOL;
   on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
   EXPECT_EQ(bag->Write(u"Extensions", &on), S_OK);
-  const ComRef<MemoryByteSource> source = MemoryByteSource::Create(bytes);
-  const ComRef<ErrorSink> sink = ErrorSink::Create();
-  const ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(bytes);
+  const hostkit::ComPtr<hostkit::ErrorSink> sink = hostkit::ErrorSink::Create();
+  const hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
   outcome.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
   EXPECT_EQ(sink->MalformedCount(), 0u);
   if (outcome.open != S_OK) return outcome;
@@ -255,7 +255,7 @@ TEST_F(MediaFramesTest, TheExtensionsSettingIsOffInANewParserAndReachesTheMovieP
   EXPECT_EQ(Open(file), E_FAIL);
 
   parser = CreateParser();
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
   VARIANT on;
   VariantInit(&on);
   on.vt = VT_I4;

@@ -35,7 +35,7 @@ class MovieTitleTest : public ParserTest {
   // "(none)" when the property is not answered.
   std::string TitleOf(const Bytes& items, bool extensions = true) {
     parser = CreateParser();
-    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
     VARIANT on;
     VariantInit(&on);
     on.vt = VT_BOOL;

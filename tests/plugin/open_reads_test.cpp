@@ -34,7 +34,7 @@ void PrintTo(const Read& read, std::ostream* out) {
   *out << "{at " << read.position << ", asked " << read.requested << ", got " << read.delivered << "}";
 }
 
-std::vector<Read> DataReads(const MemoryByteSource& source) {
+std::vector<Read> DataReads(const RecordingByteSource& source) {
   std::vector<Read> reads;
   for (const ReadCall& call : source.Calls())
     if (!call.skipHint) reads.push_back(Read{call.position, call.requested, call.delivered});

@@ -87,7 +87,7 @@ TEST_F(OpenTest, AvoidSeeksAllowsBoxesUpTo65536PayloadBytesBeforeTheMovie) {
   EXPECT_THAT(Messages(), IsEmpty());
 
   parser = CreateParser();
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
   ASSERT_EQ(SetAvoidSeeks(true), S_OK);
   EXPECT_EQ(Open(InsertAfterFileType(file.bytes, Box("free", Zeros(65537)))), E_FAIL);
   EXPECT_THAT(Messages(), ElementsAre(kNeedsSeeking));
@@ -142,7 +142,7 @@ TEST_F(OpenTest, ABoxSmallerThanItsHeaderEndsTheScan) {
   EXPECT_EQ(ReadUInt64(u"SegmentTop"), file.bytes.size());
 
   parser = CreateParser();
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
   EXPECT_EQ(Open(InsertAfterFileType(file.bytes, Cat({U32(1), Type("free"), U64(12)}))), E_FAIL);
   EXPECT_EQ(ReadUInt64(u"SegmentTop"), 24u);
 }
@@ -166,8 +166,8 @@ TEST_F(OpenTest, AMovieWithoutTracksIsReportedAndALaterMovieCanStillSucceed) {
   EXPECT_THAT(Messages(), ElementsAre("MP4: no supported tracks found."));
 
   parser = CreateParser();
-  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-  sink = ErrorSink::Create();
+  parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
+  sink = hostkit::ErrorSink::Create();
   EXPECT_EQ(Open(InsertAfterFileType(OneTrackFile().bytes, emptyMovie)), S_OK);
   EXPECT_THAT(Messages(), ElementsAre("MP4: no supported tracks found."));
 }
@@ -200,8 +200,8 @@ TEST_F(OpenTest, ASecondOpenFailsAndChangesNothing) {
   EXPECT_EQ(source->RefCount(), 2u);  // ours and the parser's
   MovieSpec longer;
   longer.tracks = {VideoTrack(1000, 50, 40), VideoTrack(1000, 50, 40)};
-  const ComRef<RecordingAllocator> secondAllocator = RecordingAllocator::Create();
-  const ComRef<MemoryByteSource> second = MemoryByteSource::Create(BuildMovieFile(longer).bytes);
+  const hostkit::ComPtr<RecordingAllocator> secondAllocator = RecordingAllocator::Create();
+  const hostkit::ComPtr<RecordingByteSource> second = RecordingByteSource::Create(BuildMovieFile(longer).bytes);
   EXPECT_EQ(parser->Open(second.Get(), 0, sink.Get(), secondAllocator.Get()), E_FAIL);
   EXPECT_EQ(second->RefCount(), 1u);
   EXPECT_EQ(secondAllocator->RefCount(), 1u);
@@ -232,15 +232,15 @@ TEST_F(OpenTest, AFailedOpenLetsGoOfEverythingAndALaterOpenStartsClean) {
 }
 
 TEST_F(OpenTest, NullArgumentsAreRefused) {
-  const ComRef<MemoryByteSource> file = MemoryByteSource::Create(OneTrackFile().bytes);
+  const hostkit::ComPtr<RecordingByteSource> file = RecordingByteSource::Create(OneTrackFile().bytes);
   EXPECT_EQ(parser->Open(nullptr, 0, sink.Get(), allocator.Get()), E_POINTER);
   EXPECT_EQ(parser->Open(file.Get(), 0, sink.Get(), nullptr), E_POINTER);
   EXPECT_EQ(file->CallCount(), 0u);
   EXPECT_EQ(parser->ReadFrame(0, nullptr), E_POINTER);
   EXPECT_EQ(parser->EnumTracks(nullptr), E_POINTER);
   EXPECT_EQ(parser->EnumEditions(nullptr), E_POINTER);
-  ComRef<IChapterList> chapters;
-  ASSERT_EQ(parser->QueryInterface(IID_IChapterList, reinterpret_cast<void**>(chapters.Out())), S_OK);
+  hostkit::ComPtr<IChapterList> chapters;
+  ASSERT_EQ(parser->QueryInterface(IID_IChapterList, reinterpret_cast<void**>(chapters.Put())), S_OK);
   EXPECT_EQ(chapters->GetChapterList(nullptr), E_POINTER);
   // A sink is optional.
   EXPECT_EQ(parser->Open(file.Get(), 0, nullptr, allocator.Get()), S_OK);
@@ -267,17 +267,17 @@ TEST_F(OpenTest, TheUnusedSlotsAreNotImplemented) {
 }
 
 TEST(ParserObjectTest, QueryInterfaceAnswersItsFourInterfacesWithOneIdentity) {
-  const ComRef<IMediaParser> parser = CreateParser();
+  const hostkit::ComPtr<IMediaParser> parser = CreateParser();
   ASSERT_TRUE(parser);
-  ComRef<IUnknown> identity;
-  ASSERT_EQ(parser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Out())), S_OK);
+  hostkit::ComPtr<IUnknown> identity;
+  ASSERT_EQ(parser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Put())), S_OK);
   // The identity is the IMediaParser pointer itself.
   EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(parser.Get()));
   for (const IID* iid : {&IID_IMediaParser, &IID_IPropertyBag, &IID_IChapterList}) {
-    ComRef<IUnknown> answer;
-    ASSERT_EQ(parser->QueryInterface(*iid, reinterpret_cast<void**>(answer.Out())), S_OK);
-    ComRef<IUnknown> again;
-    ASSERT_EQ(answer->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.Out())), S_OK);
+    hostkit::ComPtr<IUnknown> answer;
+    ASSERT_EQ(parser->QueryInterface(*iid, reinterpret_cast<void**>(answer.Put())), S_OK);
+    hostkit::ComPtr<IUnknown> again;
+    ASSERT_EQ(answer->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.Put())), S_OK);
     EXPECT_EQ(again.Get(), identity.Get());
   }
   void* none = reinterpret_cast<void*>(uintptr_t{1});
@@ -288,7 +288,7 @@ TEST(ParserObjectTest, QueryInterfaceAnswersItsFourInterfacesWithOneIdentity) {
 
 TEST(ParserObjectTest, ALiveParserHoldsTheModule) {
   const long before = ModuleLockCount();
-  ComRef<IMediaParser> parser = CreateParser();
+  hostkit::ComPtr<IMediaParser> parser = CreateParser();
   ASSERT_TRUE(parser);
   EXPECT_EQ(ModuleLockCount(), before + 1);
   parser.Reset();

@@ -5,26 +5,26 @@
 
 namespace mp4test {
 
-ComRef<IMediaParser> CreateParser() {
+hostkit::ComPtr<IMediaParser> CreateParser() {
   void* object = nullptr;
   if (FAILED(CreateMp4Parser(nullptr, IID_IMediaParser, &object))) return {};
-  return ComRef<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
+  return hostkit::ComPtr<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
 }
 
 ParserTest::ParserTest() : parser(CreateParser()) {
-  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
 }
 
 void ParserTest::StartOver() {
   bag = {};
   parser = CreateParser();
-  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-  sink = ErrorSink::Create();
+  if (parser) parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
+  sink = hostkit::ErrorSink::Create();
   allocator = RecordingAllocator::Create();
 }
 
 HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
-  source = MemoryByteSource::Create(Cat({Zeros(start), file}));
+  source = RecordingByteSource::Create(Cat({Zeros(start), file}));
   return parser->Open(source.Get(), start, sink.Get(), allocator.Get());
 }
 

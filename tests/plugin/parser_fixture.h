@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/error_sink.h"
 #include "plugin/mp4_parser.h"
 #include "tests/plugin/playback_fixture.h"
-#include "tests/support/error_sink.h"
 
 namespace mp4test {
 
 // A new parser object, or null when creation failed.
-ComRef<IMediaParser> CreateParser();
+hostkit::ComPtr<IMediaParser> CreateParser();
 
 class ParserTest : public ::testing::Test {
  protected:
@@ -34,11 +34,11 @@ class ParserTest : public ::testing::Test {
   std::vector<DeliveredFrame> ReadAll(HRESULT* end = nullptr);
   const Movie& OpenedMovie() const { return static_cast<Mp4Parser*>(parser.Get())->MovieForTesting(); }
 
-  ComRef<IMediaParser> parser;
-  ComRef<IPropertyBag> bag;
-  ComRef<MemoryByteSource> source;
-  ComRef<ErrorSink> sink = ErrorSink::Create();
-  ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  hostkit::ComPtr<IMediaParser> parser;
+  hostkit::ComPtr<IPropertyBag> bag;
+  hostkit::ComPtr<RecordingByteSource> source;
+  hostkit::ComPtr<hostkit::ErrorSink> sink = hostkit::ErrorSink::Create();
+  hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
 };
 
 }  // namespace mp4test

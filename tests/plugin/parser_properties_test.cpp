@@ -123,9 +123,9 @@ TEST_F(FilePropertiesTest, NullArgumentsAreRefused) {
 
 TEST_F(FilePropertiesTest, FileTimeIsTheSourcesAnswer) {
   EXPECT_EQ(Read(u"FileTime"), E_NOINTERFACE);  // no source
-  const ComRef<MemoryByteSource> plain = MemoryByteSource::Create({});
+  const hostkit::ComPtr<RecordingByteSource> plain = RecordingByteSource::Create({});
   EXPECT_EQ(Read(u"FileTime", plain.Get()), E_NOINTERFACE);
-  const ComRef<MemoryByteSource> withBag = MemoryByteSource::Create({});
+  const hostkit::ComPtr<RecordingByteSource> withBag = RecordingByteSource::Create({});
   withBag->EnablePropertyBag(0x01D9000012345678ull);
   ASSERT_EQ(Read(u"FileTime", withBag.Get()), S_OK);
   EXPECT_EQ(value.vt, VT_UI8);
@@ -183,7 +183,7 @@ TEST_F(ParserPropertiesTest, FileTimeIsForwardedToTheOpenedSource) {
   video.samples = {Bytes(8, 1)};
   MovieSpec movie;
   movie.tracks = {video};
-  source = MemoryByteSource::Create(BuildMovieFile(movie).bytes);
+  source = RecordingByteSource::Create(BuildMovieFile(movie).bytes);
   source->EnablePropertyBag(99);
   ASSERT_EQ(parser->Open(source.Get(), 0, sink.Get(), allocator.Get()), S_OK);
   EXPECT_EQ(ReadUInt64(u"FileTime"), 99u);

@@ -26,7 +26,7 @@ PlaybackTest::~PlaybackTest() {
 }
 
 void PlaybackTest::SetFile(Bytes bytes) {
-  source = MemoryByteSource::Create(std::move(bytes));
+  source = RecordingByteSource::Create(std::move(bytes));
   ASSERT_TRUE(cursor.AttachSource(source.Get()));
 }
 
@@ -35,22 +35,22 @@ void PlaybackTest::AddTrack(Mp4Track track) { ASSERT_TRUE(movie.tracks.Append(st
 void PlaybackTest::StartTracks() { ASSERT_TRUE(StartCursors(movie.tracks, cursors)); }
 
 DeliveredFrame Capture(IHostFrame* made) {
-  const RecordingFrame* recorded = RecordingFrame::From(made);
+  const hostkit::HostFrame* recorded = hostkit::HostFrame::From(made);
   DeliveredFrame frame;
   frame.track = recorded->TrackIndex().value_or(UINT32_MAX);
   frame.start = recorded->Header().start;
   frame.stop = recorded->Header().stop;
   frame.flags = recorded->Header().flags;
   frame.sync = recorded->SyncPoint();
-  frame.payload = recorded->Payload();
+  frame.payload = Bytes(recorded->Data(), recorded->Data() + recorded->AllocatedSize());
   EXPECT_EQ(recorded->Header().payloadSize, frame.payload.size());
   return frame;
 }
 
 HRESULT PlaybackTest::ReadOne(DeliveredFrame& frame) {
-  ComRef<IHostFrame> made;
+  hostkit::ComPtr<IHostFrame> made;
   Playback playback = View();
-  const HRESULT hr = ReadFrame(playback, 0, made.Out());
+  const HRESULT hr = ReadFrame(playback, 0, made.Put());
   if (hr == S_OK) frame = Capture(made.Get());
   return hr;
 }

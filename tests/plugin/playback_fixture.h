@@ -10,8 +10,8 @@
 
 #include "plugin/frame_reader.h"
 #include "plugin/seek.h"
-#include "tests/support/memory_byte_source.h"
 #include "tests/support/recording_allocator.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -36,8 +36,8 @@ std::vector<DeliveredFrame> CollectFrames(Read read, HRESULT* end = nullptr, siz
   std::vector<DeliveredFrame> frames;
   HRESULT hr = S_OK;
   while (frames.size() < limit) {
-    ComRef<IHostFrame> made;
-    hr = read(made.Out());
+    hostkit::ComPtr<IHostFrame> made;
+    hr = read(made.Put());
     if (hr != S_OK) break;
     frames.push_back(Capture(made.Get()));
   }
@@ -78,8 +78,8 @@ class PlaybackTest : public ::testing::Test {
   uint64_t readAheadEnd = 0;
   CursorArray cursors;
   IHostFrame* pending = nullptr;
-  ComRef<MemoryByteSource> source;
-  ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
+  hostkit::ComPtr<RecordingByteSource> source;
+  hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
 };
 
 }  // namespace mp4test

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/ref_counted.h"
 #include "platform/win32.h"
 #include "plugin/class_id.h"
 #include "plugin/class_object.h"
 #include "plugin/registration.h"
 #include "tests/support/clean_registry.h"
-#include "tests/support/com_ref.h"
 #include "tests/support/test_text.h"
 
 namespace {
 
-using mp4test::ComRef;
+using hostkit::ComPtr;
 using mp4test::Utf16FromUtf8;
 using mp4test::Utf8FromUtf16;
 
@@ -176,7 +177,7 @@ TEST_F(RegistrationTest, UnregistrationReturnsTheClassStepsResult) {
 }
 
 // An outer object that records how the inner one talks to it.
-class OuterUnknown final : public IUnknown, public mp4test::TestRefCount {
+class OuterUnknown final : public IUnknown, public hostkit::RefCounted {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
     ++queries;
@@ -190,9 +191,9 @@ class OuterUnknown final : public IUnknown, public mp4test::TestRefCount {
   IID lastQuery{};
 };
 
-ComRef<IClassFactory> Factory() {
-  ComRef<IClassFactory> factory;
-  EXPECT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Out())), S_OK);
+ComPtr<IClassFactory> Factory() {
+  ComPtr<IClassFactory> factory;
+  EXPECT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Put())), S_OK);
   return factory;
 }
 
@@ -211,24 +212,24 @@ TEST(ClassObject, OnlyTheParserClassIsAvailable) {
 }
 
 TEST(ClassObject, AggregationRules) {
-  ComRef<IClassFactory> factory = Factory();
-  ComRef<OuterUnknown> outer = ComRef<OuterUnknown>::Adopt(new OuterUnknown);
+  ComPtr<IClassFactory> factory = Factory();
+  ComPtr<OuterUnknown> outer = ComPtr<OuterUnknown>::Adopt(new OuterUnknown);
 
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IMediaParser, &object), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, nullptr), E_POINTER);
 
-  ComRef<IUnknown> inner;
-  ASSERT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, reinterpret_cast<void**>(inner.Out())), S_OK);
+  ComPtr<IUnknown> inner;
+  ASSERT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, reinterpret_cast<void**>(inner.Put())), S_OK);
   EXPECT_EQ(outer->RefCount(), 1u);  // the inner object holds no reference on its outer one
 
   // The inner unknown answers for itself...
-  ComRef<IUnknown> same;
-  ASSERT_EQ(inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(same.Out())), S_OK);
+  ComPtr<IUnknown> same;
+  ASSERT_EQ(inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(same.Put())), S_OK);
   EXPECT_EQ(same.Get(), inner.Get());
-  ComRef<IMediaParser> parser;
-  ASSERT_EQ(inner->QueryInterface(IID_IMediaParser, reinterpret_cast<void**>(parser.Out())), S_OK);
+  ComPtr<IMediaParser> parser;
+  ASSERT_EQ(inner->QueryInterface(IID_IMediaParser, reinterpret_cast<void**>(parser.Put())), S_OK);
   EXPECT_EQ(outer->queries, 0);
   // ...and counts the interface it handed out on the outer object.
   EXPECT_EQ(outer->RefCount(), 2u);
@@ -244,18 +245,18 @@ TEST(ClassObject, AggregationRules) {
 
 TEST(ClassObject, TheModuleStaysWhileAnythingOfItLives) {
   ASSERT_EQ(CanUnloadNow(), S_OK) << "an earlier test left an object alive";
-  ComRef<IClassFactory> factory = Factory();
+  ComPtr<IClassFactory> factory = Factory();
   EXPECT_EQ(CanUnloadNow(), S_OK);  // holding the factory is not a lock
   ASSERT_EQ(factory->LockServer(1), S_OK);
   EXPECT_EQ(CanUnloadNow(), S_FALSE);
   ASSERT_EQ(factory->LockServer(0), S_OK);
   EXPECT_EQ(CanUnloadNow(), S_OK);
 
-  ComRef<IMediaParser> parser;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Out())), S_OK);
+  ComPtr<IMediaParser> parser;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Put())), S_OK);
   EXPECT_EQ(CanUnloadNow(), S_FALSE);
-  ComRef<IEnumUnknown> tracks;
-  ASSERT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
+  ComPtr<IEnumUnknown> tracks;
+  ASSERT_EQ(parser->EnumTracks(tracks.Put()), S_OK);
   parser.Reset();
   EXPECT_EQ(CanUnloadNow(), S_FALSE);  // the enumerator holds the parser and the module
   tracks.Reset();

@@ -248,8 +248,8 @@ TEST_F(SeekTest, ASeekDropsThePendingFrame) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(1000, 3, 10, 10, 0));
   StartTracks();
-  ComRef<IHostFrame> parked;
-  ASSERT_EQ(allocator->Allocate(0, 4, parked.Out()), S_OK);
+  hostkit::ComPtr<IHostFrame> parked;
+  ASSERT_EQ(allocator->Allocate(0, 4, parked.Put()), S_OK);
   pending = parked.Get();
   pending->AddRef();
   parked.Reset();

@@ -97,7 +97,7 @@ TEST_F(SeveralEntriesTest, EachSwitchOfDescriptionCarriesItsParameterSetsBeforeT
   for (const SwitchCase& c : SwitchCases()) {
     SCOPED_TRACE(c.name);
     parser = CreateParser();
-    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
+    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
     SetExtensions(true);
     const MovieFile file = Movie({VideoSampleEntry(c.type, 64, 48, Box(c.configBox, c.first)),
                                   VideoSampleEntry(c.type, 64, 48, Box(c.configBox, c.second))});
@@ -169,8 +169,8 @@ TEST_F(SeveralEntriesTest, AsSpecifiedOrOfDifferentTypesOrCutTheTrackIsDropped) 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     parser = CreateParser();
-    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Out()));
-    sink = ErrorSink::Create();
+    parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
+    sink = hostkit::ErrorSink::Create();
     SetExtensions(k.extensions);
     EXPECT_EQ(Open(Movie(k.entries).bytes), E_FAIL);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"MP4: number of entries in stsd != 1",

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/com_ptr.h"
 #include "platform/oleauto.h"
 #include "plugin/class_id.h"
 #include "plugin/class_object.h"
 #include "plugin/module.h"
 #include "tests/plugin/tiny_movies.h"
-#include "tests/support/com_ref.h"
-#include "tests/support/memory_byte_source.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/recording_allocator.h"
+#include "tests/support/recording_byte_source.h"
 #include "tests/support/test_text.h"
 
 namespace mp4test {
@@ -70,9 +70,9 @@ Bytes SharedFile() {
 }
 
 template <typename T>
-ComRef<T> Query(IUnknown* object, REFIID iid) {
-  ComRef<T> found;
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(found.Out())))) return {};
+hostkit::ComPtr<T> Query(IUnknown* object, REFIID iid) {
+  hostkit::ComPtr<T> found;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(found.Put())))) return {};
   return found;
 }
 
@@ -106,24 +106,24 @@ std::string PropertyText(IPropertyBag* bag, const char16_t* key) {
 
 template <size_t N>
 void AppendProperties(IUnknown* item, const char16_t* const (&keys)[N], std::vector<std::string>& out) {
-  ComRef<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
+  hostkit::ComPtr<IPropertyBag> bag = Query<IPropertyBag>(item, IID_IPropertyBag);
   ASSERT_TRUE(bag);
   for (const char16_t* key : keys) out.push_back(PropertyText(bag.Get(), key));
 }
 
 // One more reference to `object`, as its IUnknown.
-ComRef<IUnknown> Held(IUnknown* object) {
+hostkit::ComPtr<IUnknown> Held(IUnknown* object) {
   object->AddRef();
-  return ComRef<IUnknown>::Adopt(object);
+  return hostkit::ComPtr<IUnknown>::Adopt(object);
 }
 
 // Every item of `items`, each with one reference for the caller.
-std::vector<ComRef<IUnknown>> AllItems(IEnumUnknown* items) {
-  std::vector<ComRef<IUnknown>> all;
+std::vector<hostkit::ComPtr<IUnknown>> AllItems(IEnumUnknown* items) {
+  std::vector<hostkit::ComPtr<IUnknown>> all;
   for (;;) {
     IUnknown* item = nullptr;
     if (items->Next(1, &item, nullptr) != S_OK) return all;
-    all.push_back(ComRef<IUnknown>::Adopt(item));
+    all.push_back(hostkit::ComPtr<IUnknown>::Adopt(item));
   }
 }
 
@@ -131,22 +131,22 @@ std::vector<ComRef<IUnknown>> AllItems(IEnumUnknown* items) {
 // chapter's properties, through enumerators of its own.
 std::vector<std::string> ReadEverything(IMediaParser* parser) {
   std::vector<std::string> out;
-  ComRef<IPropertyBag> fileBag = Query<IPropertyBag>(parser, IID_IPropertyBag);
+  hostkit::ComPtr<IPropertyBag> fileBag = Query<IPropertyBag>(parser, IID_IPropertyBag);
   for (const char16_t* key : kFileKeys) out.push_back(PropertyText(fileBag.Get(), key));
-  ComRef<IEnumUnknown> tracks;
-  if (parser->EnumTracks(tracks.Out()) != S_OK) return out;
-  for (const ComRef<IUnknown>& track : AllItems(tracks.Get())) AppendProperties(track.Get(), kTrackKeys, out);
-  ComRef<IEnumUnknown> editions;
-  if (parser->EnumEditions(editions.Out()) != S_OK) return out;
-  for (const ComRef<IUnknown>& edition : AllItems(editions.Get())) {
-    ComRef<IEnumUnknown> chapters = Query<IEnumUnknown>(edition.Get(), IID_IEnumUnknown);
-    for (const ComRef<IUnknown>& chapter : AllItems(chapters.Get())) AppendProperties(chapter.Get(), kChapterKeys, out);
+  hostkit::ComPtr<IEnumUnknown> tracks;
+  if (parser->EnumTracks(tracks.Put()) != S_OK) return out;
+  for (const hostkit::ComPtr<IUnknown>& track : AllItems(tracks.Get())) AppendProperties(track.Get(), kTrackKeys, out);
+  hostkit::ComPtr<IEnumUnknown> editions;
+  if (parser->EnumEditions(editions.Put()) != S_OK) return out;
+  for (const hostkit::ComPtr<IUnknown>& edition : AllItems(editions.Get())) {
+    hostkit::ComPtr<IEnumUnknown> chapters = Query<IEnumUnknown>(edition.Get(), IID_IEnumUnknown);
+    for (const hostkit::ComPtr<IUnknown>& chapter : AllItems(chapters.Get())) AppendProperties(chapter.Get(), kChapterKeys, out);
   }
   return out;
 }
 
 uint32_t PixelWidth(IUnknown* track) {
-  ComRef<IPropertyBag> bag = Query<IPropertyBag>(track, IID_IPropertyBag);
+  hostkit::ComPtr<IPropertyBag> bag = Query<IPropertyBag>(track, IID_IPropertyBag);
   VARIANT value;
   VariantInit(&value);
   const uint32_t width = bag && bag->Read(u"Video.PixelWidth", &value, nullptr) == S_OK ? value.ulVal : 0;
@@ -158,16 +158,16 @@ class ThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     source->EnablePropertyBag(0x01D9000000000000);
-    ASSERT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Out())), S_OK);
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Out())), S_OK);
+    ASSERT_EQ(GetClassObject(CLSID_Mp4Parser, IID_IClassFactory, reinterpret_cast<void**>(factory.Put())), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(parser.Put())), S_OK);
     ASSERT_EQ(parser->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
   }
 
   const long modulesAtStart = ModuleLockCount();
-  ComRef<MemoryByteSource> source = MemoryByteSource::Create(SharedFile());
-  ComRef<RecordingAllocator> allocator = RecordingAllocator::Create();
-  ComRef<IClassFactory> factory;
-  ComRef<IMediaParser> parser;
+  hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(SharedFile());
+  hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
+  hostkit::ComPtr<IClassFactory> factory;
+  hostkit::ComPtr<IMediaParser> parser;
 };
 
 // Threads started together, so that their calls overlap as much as they can.
@@ -186,15 +186,15 @@ void RunTogether(int count, Work work) {
 
 TEST_F(ThreadsTest, ThreadsSharingATrackEnumeratorNeverGetTheSamePosition) {
   for (int round = 0; round < 20; ++round) {
-    ComRef<IEnumUnknown> tracks;
-    ASSERT_EQ(parser->EnumTracks(tracks.Out()), S_OK);
+    hostkit::ComPtr<IEnumUnknown> tracks;
+    ASSERT_EQ(parser->EnumTracks(tracks.Put()), S_OK);
     std::vector<uint32_t> widths[kThreads];
     RunTogether(kThreads, [&](int t) {
       // The last thread clones as the others drain; the clones take no items from them.
       if (t == kThreads - 1) {
         for (int i = 0; i < 50; ++i) {
-          ComRef<IEnumUnknown> clone;
-          tracks->Clone(clone.Out());
+          hostkit::ComPtr<IEnumUnknown> clone;
+          tracks->Clone(clone.Put());
         }
         return;
       }
@@ -205,7 +205,7 @@ TEST_F(ThreadsTest, ThreadsSharingATrackEnumeratorNeverGetTheSamePosition) {
         tracks->Next(batch, items, &fetched);
         if (fetched == 0) return;
         for (ULONG i = 0; i < fetched; ++i) {
-          ComRef<IUnknown> item = ComRef<IUnknown>::Adopt(items[i]);
+          hostkit::ComPtr<IUnknown> item = hostkit::ComPtr<IUnknown>::Adopt(items[i]);
           widths[t].push_back(PixelWidth(item.Get()));
         }
       }
@@ -235,8 +235,8 @@ TEST_F(ThreadsTest, PropertiesReadWhileAnotherThreadPlaysAndSeeks) {
       // until each reader has read everything a few times.
       uint64_t seekTo = 0;
       for (int i = 0; i < 4000 || (rounds.load() < 3 * kReaders && i < 4000000); ++i) {
-        ComRef<IHostFrame> frame;
-        const HRESULT hr = parser->ReadFrame(0, frame.Out());
+        hostkit::ComPtr<IHostFrame> frame;
+        const HRESULT hr = parser->ReadFrame(0, frame.Put());
         if (hr == S_OK) frames.fetch_add(1);
         if (hr != S_OK || i % 97 == 0) {
           seekTo = (seekTo + 370000000) % 1300000000;
@@ -260,23 +260,23 @@ TEST_F(ThreadsTest, PropertiesReadWhileAnotherThreadPlaysAndSeeks) {
 TEST_F(ThreadsTest, ObjectsReleasedOnOtherThreadsThanTheirMaker) {
   for (int round = 0; round < 10; ++round) {
     // One thread makes a parser with everything a host holds of it ...
-    std::vector<ComRef<IUnknown>> made;
+    std::vector<hostkit::ComPtr<IUnknown>> made;
     std::thread maker([&] {
-      ComRef<IMediaParser> second;
-      ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(second.Out())), S_OK);
+      hostkit::ComPtr<IMediaParser> second;
+      ASSERT_EQ(factory->CreateInstance(nullptr, IID_IMediaParser, reinterpret_cast<void**>(second.Put())), S_OK);
       ASSERT_EQ(second->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
-      ComRef<IEnumUnknown> tracks;
-      ComRef<IEnumUnknown> editions;
-      ASSERT_EQ(second->EnumTracks(tracks.Out()), S_OK);
-      ASSERT_EQ(second->EnumEditions(editions.Out()), S_OK);
-      for (const ComRef<IUnknown>& track : AllItems(tracks.Get())) made.push_back(track);
-      for (const ComRef<IUnknown>& edition : AllItems(editions.Get())) {
-        ComRef<IEnumUnknown> chapters = Query<IEnumUnknown>(edition.Get(), IID_IEnumUnknown);
-        for (const ComRef<IUnknown>& chapter : AllItems(chapters.Get())) made.push_back(chapter);
+      hostkit::ComPtr<IEnumUnknown> tracks;
+      hostkit::ComPtr<IEnumUnknown> editions;
+      ASSERT_EQ(second->EnumTracks(tracks.Put()), S_OK);
+      ASSERT_EQ(second->EnumEditions(editions.Put()), S_OK);
+      for (const hostkit::ComPtr<IUnknown>& track : AllItems(tracks.Get())) made.push_back(track);
+      for (const hostkit::ComPtr<IUnknown>& edition : AllItems(editions.Get())) {
+        hostkit::ComPtr<IEnumUnknown> chapters = Query<IEnumUnknown>(edition.Get(), IID_IEnumUnknown);
+        for (const hostkit::ComPtr<IUnknown>& chapter : AllItems(chapters.Get())) made.push_back(chapter);
         made.push_back(Held(chapters.Get()));
       }
-      ComRef<IHostFrame> frame;
-      ASSERT_EQ(second->ReadFrame(0, frame.Out()), S_OK);
+      hostkit::ComPtr<IHostFrame> frame;
+      ASSERT_EQ(second->ReadFrame(0, frame.Put()), S_OK);
       made.push_back(Held(frame.Get()));
       made.push_back(Held(tracks.Get()));
       made.push_back(Held(editions.Get()));

@@ -3,7 +3,7 @@
 namespace mp4test {
 
 ParserOverBytes::ParserOverBytes(Bytes file)
-    : source_(MemoryByteSource::Create(std::move(file))), sink_(ErrorSink::Create()) {
+    : source_(RecordingByteSource::Create(std::move(file))), sink_(hostkit::ErrorSink::Create()) {
   parser.cursor.AttachSource(source_.Get());
   parser.errorSink = sink_.Get();
 }

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/owned_context.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
-#include "tests/support/com_ref.h"
-#include "tests/support/error_sink.h"
-#include "tests/support/memory_byte_source.h"
+#include "tests/support/owned_context.h"
+#include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
@@ -23,12 +23,12 @@ class ParserOverBytes {
   ParserOverBytes(const ParserOverBytes&) = delete;
   ParserOverBytes& operator=(const ParserOverBytes&) = delete;
 
-  MemoryByteSource& Source() { return *source_.Get(); }
+  RecordingByteSource& Source() { return *source_.Get(); }
   std::vector<std::string> Messages() const { return sink_->Messages(); }
 
  private:
-  ComRef<MemoryByteSource> source_;
-  ComRef<ErrorSink> sink_;
+  hostkit::ComPtr<RecordingByteSource> source_;
+  hostkit::ComPtr<hostkit::ErrorSink> sink_;
 
  public:
   OwnedContext owned;

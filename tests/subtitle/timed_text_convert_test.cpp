@@ -23,10 +23,10 @@ constexpr EventPlacement kPlainPlacement{2000, 640, 480, 0, 0};
 
 // A byte cursor over `file` in memory, as frame reading converts samples.
 struct CursorOverBytes {
-  explicit CursorOverBytes(Bytes file) : source(MemoryByteSource::Create(std::move(file))) {
+  explicit CursorOverBytes(Bytes file) : source(RecordingByteSource::Create(std::move(file))) {
     EXPECT_TRUE(cursor.AttachSource(source.Get()));
   }
-  ComRef<MemoryByteSource> source;
+  hostkit::ComPtr<RecordingByteSource> source;
   ByteCursor cursor;
 };
 

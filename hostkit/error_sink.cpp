@@ -1,14 +1,15 @@
-#include "tests/support/error_sink.h"
+#include "hostkit/error_sink.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "hostkit/utf_text.h"
 #include "platform/wide_text.h"
-#include "tests/support/test_text.h"
 
-namespace mp4test {
+namespace hostkit {
 
-ComRef<ErrorSink> ErrorSink::Create() { return ComRef<ErrorSink>::Adopt(new ErrorSink()); }
+ComPtr<ErrorSink> ErrorSink::Create(Echo echo) { return ComPtr<ErrorSink>::Adopt(new ErrorSink(echo)); }
 
 std::vector<std::string> ErrorSink::Messages() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -21,7 +22,7 @@ uint32_t ErrorSink::MalformedCount() const {
 }
 
 HRESULT ErrorSink::QueryInterface(REFIID iid, void** object) {
-  bool known = iid == IID_IUnknown || iid == IID_IErrorSink;
+  const bool known = iid == IID_IUnknown || iid == IID_IErrorSink;
   return AnswerInterface(known ? static_cast<IErrorSink*>(this) : nullptr, object);
 }
 
@@ -35,10 +36,12 @@ HRESULT ErrorSink::Report(BSTR message) {
   // The 32-bit byte length sits just before the text.
   uint32_t byteLength;
   std::memcpy(&byteLength, reinterpret_cast<const uint8_t*>(message) - 4, 4);
-  size_t units = byteLength / 2;
-  if (byteLength % 2 != 0 || message[units] != 0 || std::char_traits<char16_t>::length(AsUtf16(message)) != units) ++malformed_;
-  messages_.push_back(Utf8FromUtf16(std::u16string_view(AsUtf16(message), units)));
+  const size_t units = byteLength / 2;
+  if (byteLength % 2 != 0 || message[units] != 0 || std::char_traits<char16_t>::length(AsUtf16(message)) != units)
+    ++malformed_;
+  messages_.push_back(ToUtf8(AsUtf16(message), units));
+  if (echo_ == kKeepAndPrint) std::fprintf(stderr, "%s\n", messages_.back().c_str());
   return S_OK;
 }
 
-}  // namespace mp4test
+}  // namespace hostkit

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "tools/file_byte_source.h"
-#include "tools/system_file.h"
+#include "hostkit/file_byte_source.h"
+#include "hostkit/system_file.h"
+
+namespace hostkit {
 
 struct SystemFile {
   int fd;
@@ -41,3 +43,5 @@ void CloseSystemFile(SystemFile* file) {
   close(file->fd);
   delete file;
 }
+
+}  // namespace hostkit

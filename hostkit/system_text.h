@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace hostkit {
+
 std::wstring WideFromUtf8(const std::string& text);
 std::string Utf8FromWide(const wchar_t* text, size_t length);
 // The system's message for a Win32 error code, without the line break.
 std::string SystemErrorText(unsigned long error);
+
+}  // namespace hostkit

@@ -1,9 +1,16 @@
-// One counted reference to a COM interface.
+// One counted reference to a COM interface, for every host-side program: the
+// command-line host, the tests, the fuzz drivers and the benchmarks.
+//
+//   ComPtr<IMediaParser> parser = ComPtr<IMediaParser>::Adopt(created);
+//   ComPtr<IPropertyBag> bag = parser.As<IPropertyBag>(IID_IPropertyBag);
+//   parser->ReadFrame(0, frame.Put());
 #pragma once
 
 #include <utility>
 
 #include "platform/com_base.h"
+
+namespace hostkit {
 
 template <typename T>
 class ComPtr;
@@ -21,14 +28,12 @@ class ComPtr {
  public:
   ComPtr() = default;
   ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(const ComPtr& other) : object_(other.object_) {
+    if (object_) object_->AddRef();
+  }
   ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  ComPtr& operator=(ComPtr&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      object_ = std::exchange(other.object_, nullptr);
-    }
+  ComPtr& operator=(ComPtr other) noexcept {
+    std::swap(object_, other.object_);
     return *this;
   }
 
@@ -63,3 +68,5 @@ class ComPtr {
  private:
   T* object_ = nullptr;
 };
+
+}  // namespace hostkit

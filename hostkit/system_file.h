@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace hostkit {
+
 struct SystemFile;
 
 // Opens `path` (UTF-8) for reading and gives its modification time as a
@@ -14,3 +16,5 @@ SystemFile* OpenSystemFile(const std::string& path, uint64_t* fileTime, std::str
 // the file), or -1 when the read fails.
 int64_t ReadSystemFile(SystemFile* file, uint64_t position, char* buffer, uint32_t wanted);
 void CloseSystemFile(SystemFile* file);
+
+}  // namespace hostkit

@@ -1,8 +1,10 @@
-#include "tools/system_text.h"
+#include "hostkit/system_text.h"
 
 #include <windows.h>
 
 #include <climits>
+
+namespace hostkit {
 
 std::wstring WideFromUtf8(const std::string& text) {
   if (text.empty() || text.size() > INT_MAX) return std::wstring();
@@ -35,3 +37,5 @@ std::string SystemErrorText(unsigned long error) {
     text.pop_back();
   return text;
 }
+
+}  // namespace hostkit

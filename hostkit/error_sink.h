@@ -1,9 +1,11 @@
-// An IErrorSink that keeps every reported message as UTF-8.
+// The host's error sink: keeps every reported message as UTF-8, in order,
+// and, for the command-line host, writes each to standard error as it
+// arrives. A report whose BSTR is null or malformed (an odd or wrong length
+// prefix) is counted, so that a caller can check the parser's promise.
 //
-//   ComRef<ErrorSink> sink = ErrorSink::Create();
+//   ComPtr<ErrorSink> sink = ErrorSink::Create(ErrorSink::kKeep);
 //   parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
 //   EXPECT_EQ(sink->Messages(), std::vector<std::string>{"MP4: ..."});
-//   EXPECT_EQ(sink->MalformedCount(), 0u);
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,15 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
-#include "tests/support/com_ref.h"
+#include "hostkit/com_ptr.h"
+#include "hostkit/ref_counted.h"
 
-namespace mp4test {
+namespace hostkit {
 
-class ErrorSink final : public IErrorSink, public TestRefCount {
+class ErrorSink final : public IErrorSink, public RefCounted {
  public:
-  static ComRef<ErrorSink> Create();
+  enum Echo { kKeep, kKeepAndPrint };
+  static ComPtr<ErrorSink> Create(Echo echo = kKeep);
 
   std::vector<std::string> Messages() const;
   // Reports whose BSTR was null, or whose length prefix was odd or did not
@@ -33,11 +37,12 @@ class ErrorSink final : public IErrorSink, public TestRefCount {
   HRESULT Report(BSTR message) override;
 
  private:
-  ErrorSink() = default;
+  explicit ErrorSink(Echo echo) : echo_(echo) {}
 
+  const Echo echo_;
   mutable std::mutex mutex_;
   std::vector<std::string> messages_;
   uint32_t malformed_ = 0;
 };
 
-}  // namespace mp4test
+}  // namespace hostkit

@@ -1,7 +1,7 @@
-// An IByteSource over bytes in memory, with fault injection and a record of
-// every call.
+// The host kit's byte source over bytes in memory, with fault injection and
+// a record of every call.
 //
-//   ComRef<MemoryByteSource> source = MemoryByteSource::Create(file);
+//   ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
 //   source->SetMaxChunk(100);              // short reads of at most 100 bytes
 //   source->FailRead(3, E_FAIL);           // the third data read fails
 //   ... run the code under test ...
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "host/host_interfaces.h"
+#include "hostkit/memory_byte_source.h"
 #include "tests/support/box_builder.h"
-#include "tests/support/com_ref.h"
 
 namespace mp4test {
 
@@ -31,17 +31,15 @@ struct ReadCall {
   HRESULT result = S_OK;
 };
 
-class MemoryByteSource final : public IByteSource, public IPropertyBag, public TestRefCount {
+class RecordingByteSource final : public hostkit::MemoryByteSource {
  public:
-  static ComRef<MemoryByteSource> Create(Bytes data);
+  static hostkit::ComPtr<RecordingByteSource> Create(Bytes data);
 
   // Fault injection; each stays in force until changed.
   void FailRead(uint32_t nth, HRESULT result);              // the nth data read (1-based) fails
   void FailReadsFrom(uint64_t position, HRESULT result);    // data reads starting at or after position fail
   void SetMaxChunk(uint32_t bytes);                         // deliver at most this many bytes per call
   void SetVisibleLength(uint64_t length);                   // pretend the data ends here
-  // Answer IPropertyBag, whose Read("FileTime") gives VT_UI8 `fileTime`.
-  void EnablePropertyBag(uint64_t fileTime);
 
   // The record: every ReadAt call in order.
   std::vector<ReadCall> Calls() const;
@@ -49,24 +47,15 @@ class MemoryByteSource final : public IByteSource, public IPropertyBag, public T
   uint32_t DataReadCount() const;  // calls with a buffer
   void ClearCalls();
   uint32_t PropertyReadCount() const;  // IPropertyBag::Read calls
-  const Bytes& Data() const { return data_; }
 
-  // IUnknown
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return AddRefCount(); }
-  ULONG Release() override { return ReleaseCount(); }
-  // IByteSource
   HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override;
-  // IPropertyBag
   HRESULT Read(LPCWSTR propertyName, VARIANT* value, IErrorLog* errorLog) override;
-  HRESULT Write(LPCWSTR propertyName, VARIANT* value) override;
 
  private:
-  explicit MemoryByteSource(Bytes data) : data_(std::move(data)) {}
+  explicit RecordingByteSource(Bytes data) : MemoryByteSource(std::move(data)) {}
   HRESULT InjectedFailure(uint64_t position) const;
 
   mutable std::mutex mutex_;
-  const Bytes data_;
   std::vector<ReadCall> calls_;
   uint32_t dataReads_ = 0;
   uint32_t failNth_ = 0;
@@ -75,8 +64,6 @@ class MemoryByteSource final : public IByteSource, public IPropertyBag, public T
   HRESULT failFromResult_ = S_OK;
   uint32_t maxChunk_ = UINT32_MAX;
   uint64_t visibleLength_ = UINT64_MAX;
-  bool propertyBag_ = false;
-  uint64_t fileTime_ = 0;
   uint32_t propertyReads_ = 0;
 };
 

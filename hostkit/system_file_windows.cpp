@@ -1,7 +1,9 @@
 #include <windows.h>
 
-#include "tools/system_file.h"
-#include "tools/system_text.h"
+#include "hostkit/system_file.h"
+#include "hostkit/system_text.h"
+
+namespace hostkit {
 
 struct SystemFile {
   HANDLE handle;
@@ -36,3 +38,5 @@ void CloseSystemFile(SystemFile* file) {
   CloseHandle(file->handle);
   delete file;
 }
+
+}  // namespace hostkit

@@ -1,4 +1,4 @@
-#include "tools/file_byte_source.h"
+#include "hostkit/file_byte_source.h"
 
 #include <cstring>
 #include <limits>
@@ -7,23 +7,25 @@
 #include <new>
 #include <string_view>
 
-#include "platform/com_object.h"
+#include "hostkit/ref_counted.h"
+#include "hostkit/system_file.h"
 #include "platform/wide_text.h"
-#include "tools/system_file.h"
 
+namespace hostkit {
 namespace {
 
-class FileByteSource final : public IByteSource, public IPropertyBag, public ComObjectRoot {
+class FileByteSource final : public IByteSource, public IPropertyBag, public RefCounted {
  public:
   FileByteSource(SystemFile* file, uint64_t fileTime) : file_(file), fileTime_(fileTime) {}
 
-  COM_DELEGATING_UNKNOWN()
-
-  void* FindInterface(REFIID iid) override {
-    if (iid == IID_IByteSource) return static_cast<IByteSource*>(this);
-    if (iid == IID_IPropertyBag) return static_cast<IPropertyBag*>(this);
-    return nullptr;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    IUnknown* found = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IByteSource) found = static_cast<IByteSource*>(this);
+    if (iid == IID_IPropertyBag) found = static_cast<IPropertyBag*>(this);
+    return AnswerInterface(found, object);
   }
+  ULONG AddRef() override { return AddRefCount(); }
+  ULONG Release() override { return ReleaseCount(); }
 
   HRESULT ReadAt(uint64_t position, void* buffer, uint32_t* length) override {
     if (!length) return E_POINTER;
@@ -94,7 +96,9 @@ uint64_t ToFileTime(int64_t seconds, long nanoseconds) {
   constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
   constexpr uint64_t kUnitsPerSecond = 10000000;
   if (seconds < -kSecondsFrom1601To1970) return 0;
-  const uint64_t since1601 = static_cast<uint64_t>(seconds + kSecondsFrom1601To1970);
+  // Added as unsigned: a time near the largest would overflow a signed sum.
+  const uint64_t since1601 = seconds >= 0 ? static_cast<uint64_t>(seconds) + kSecondsFrom1601To1970
+                                          : static_cast<uint64_t>(seconds + kSecondsFrom1601To1970);
   if (since1601 > (std::numeric_limits<uint64_t>::max() - kUnitsPerSecond) / kUnitsPerSecond)
     return std::numeric_limits<uint64_t>::max();
   return since1601 * kUnitsPerSecond + static_cast<uint64_t>(nanoseconds) / 100;
@@ -104,7 +108,7 @@ ComPtr<IByteSource> OpenFileByteSource(const std::string& path, std::string* err
   uint64_t fileTime = 0;
   SystemFile* file = OpenSystemFile(path, &fileTime, error);
   if (!file) return {};
-  auto* source = new FileByteSource(file, fileTime);
-  source->InnerUnknown()->AddRef();
-  return ComPtr<IByteSource>::Adopt(source);
+  return ComPtr<IByteSource>::Adopt(new FileByteSource(file, fileTime));
 }
+
+}  // namespace hostkit
