@@ -1,5 +1,5 @@
 // Pairs of files N and 2N of one repeated count (redirects, tracks, chapters,
-// movie fragments, samples), Open alone or Open and every frame, read from
+// movie fragments, fonts, movie boxes, samples), Open alone or Open and every frame, read from
 // memory. Twice the count should cost about twice the time.
 #include <benchmark/benchmark.h>
 
@@ -80,6 +80,22 @@ void BM_OpenFragmentsOfManyTracks(benchmark::State& state) {
   TimeFile(state, FileOf("fragmented tracks", count, make), true, false);
 }
 BENCHMARK(BM_OpenFragmentsOfManyTracks)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// A timed-text track of as many samples as its description has fonts, none of
+// them the default style's: Open, then every frame.
+void BM_FramesOfManyFontsText(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  TimeFile(state, FileOf("fonts", count, mp4test::ManyFontsTextMovie), false, true);
+}
+BENCHMARK(BM_FramesOfManyFontsText)->Arg(15000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Movie boxes one after another, each of one track, with the extensions on
+// (which hold each movie's tracks until its end).
+void BM_OpenMovieBoxes(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  TimeFile(state, FileOf("movie boxes", count, mp4test::ManyMovieBoxesMovie), true, false);
+}
+BENCHMARK(BM_OpenMovieBoxes)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // The two-track layout of the other benchmarks: Open, then every frame.
 void BM_FramesOfSamples(benchmark::State& state) {

@@ -8,8 +8,6 @@ constexpr uint32_t kUuid = FourCC("uuid");
 // No more than a window is asked for before the bytes are seen to be there.
 constexpr uint32_t kFirstReadBlock = ByteCursor::kWindowSize;
 
-uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-
 }  // namespace
 
 bool ReadBoxHeader(ByteCursor& cursor, BoxHeader& header) {
@@ -36,21 +34,6 @@ bool ReadBoxHeader(ByteCursor& cursor, BoxHeader& header) {
   }
   header.payloadSize = size - headerLength;
   return true;
-}
-
-bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type) {
-  uint64_t end = AddClamped(cursor.Position(), budget);
-  if (cursor.Position() >= end) return false;
-  BoxHeader header;
-  for (;;) {
-    if (!ReadBoxHeader(cursor, header) || header.undersized) return false;
-    if (header.type == type) {
-      budget = header.payloadSize;
-      return true;
-    }
-    cursor.Skip(header.payloadSize);
-    if (cursor.Position() >= end) return false;
-  }
 }
 
 bool ReadGrowingBytes(ByteCursor& cursor, uint32_t length, ByteBufferRef& buffer) {
@@ -116,17 +99,30 @@ bool ReadRgba(ByteCursor& cursor, uint32_t& rgba) {
   return true;
 }
 
-BoxWalk::BoxWalk(ByteCursor& cursor, uint64_t payloadSize)
-    : cursor_(cursor), end_(AddClamped(cursor.Position(), payloadSize)), childEnd_(cursor.Position()) {}
+BoxWalk::BoxWalk(ByteCursor& cursor, const BoxSpan& span)
+    : cursor_(cursor), span_(span), child_{span.start, span.start} {}
 
 bool BoxWalk::Next(BoxHeader& child) {
   if (done_) return false;
-  if (started_) cursor_.Seek(childEnd_);
-  started_ = true;
+  cursor_.Seek(child_.end);
   // Every child ends at least a header further on, so the walk always moves
   // forward and ends.
-  done_ = cursor_.Position() >= end_ || !ReadBoxHeader(cursor_, child) || child.undersized;
+  done_ = cursor_.Position() >= span_.end || !ReadBoxHeader(cursor_, child) || child.undersized;
   if (done_) return false;
-  childEnd_ = cursor_.Position() + child.payloadSize;
+  child_ = PayloadSpan(cursor_, child);
+  return true;
+}
+
+bool BoxWalk::NextOfType(uint32_t type, BoxHeader& child) {
+  while (Next(child))
+    if (child.type == type) return true;
+  return false;
+}
+
+bool FindChildBox(ByteCursor& cursor, const BoxSpan& span, uint32_t type, uint64_t& payloadSize) {
+  BoxWalk walk(cursor, BoxSpan{cursor.Position(), span.end});
+  BoxHeader child;
+  if (!walk.NextOfType(type, child)) return false;
+  payloadSize = child.payloadSize;
   return true;
 }

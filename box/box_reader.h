@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/byte_cursor.h"
 #include "box/fourcc.h"
 
@@ -26,10 +27,10 @@ struct BoxHeader {
 // it can never send them backwards or round in a loop.
 bool ReadBoxHeader(ByteCursor& cursor, BoxHeader& header);
 
-// Searches the boxes from the current position within `budget` bytes for one
-// of the given type; on success the budget becomes its payload size and the
-// cursor stands at its payload.
-bool FindChildBox(ByteCursor& cursor, uint64_t& budget, uint32_t type);
+// The payload of the box whose header the cursor has just read.
+inline BoxSpan PayloadSpan(const ByteCursor& cursor, const BoxHeader& header) {
+  return BoxSpan::Of(cursor.Position(), header.payloadSize);
+}
 
 bool ReadFullBoxHeader(ByteCursor& cursor, uint8_t& version, uint32_t& flags);
 
@@ -53,29 +54,48 @@ bool ReadBoxRecord(ByteCursor& cursor, BoxRecord& record);
 
 bool ReadRgba(ByteCursor& cursor, uint32_t& rgba);
 
-// The box walk: iterates the children of a container of `payloadSize` bytes
-// starting at the cursor. Each call to Next reads the next child header; after
-// handling a child the caller calls Next again, which first seeks to the
-// child's end (so a handler may stop early or read past it). An undersized
+// The box walk: iterates the children of a container whose payload is
+// `span`, from its start wherever the cursor stands. Each call to Next first
+// seeks to the end of the child before (the first, to the span's start), so
+// a handler may stop early or read past it, then reads the next child header
+// and leaves the cursor at its payload. An undersized
 // child, or one whose header cannot be read, ends the walk; once Next has
 // returned false it keeps doing so.
 //
-//   BoxWalk walk(cursor, container.payloadSize);
+//   BoxWalk walk(cursor, container);
 //   BoxHeader child;
 //   while (walk.Next(child)) {
-//     if (child.type == FourCC("trak")) ParseTrack(...);  // reads up to walk.ChildEnd()
+//     if (child.type == FourCC("trak")) ParseTrack(parser, walk.Child());
 //   }
 class BoxWalk {
  public:
-  BoxWalk(ByteCursor& cursor, uint64_t payloadSize);
+  BoxWalk(ByteCursor& cursor, const BoxSpan& span);
   bool Next(BoxHeader& child);
-  uint64_t ChildEnd() const { return childEnd_; }
-  uint64_t End() const { return end_; }
+  // Next, passing over the children of other types.
+  bool NextOfType(uint32_t type, BoxHeader& child);
+  // The payload of the child Next read last, as its header gives it: it may
+  // reach past the container's end.
+  const BoxSpan& Child() const { return child_; }
 
  private:
   ByteCursor& cursor_;
-  uint64_t end_;
-  uint64_t childEnd_;
-  bool started_ = false;
+  BoxSpan span_;
+  BoxSpan child_;
   bool done_ = false;
 };
+
+// Calls read(child payload) for each child of `type` in the container `span`,
+// in order; false as soon as a read is.
+template <typename Read>
+bool ReadChildrenOfType(ByteCursor& cursor, const BoxSpan& span, uint32_t type, Read read) {
+  BoxWalk walk(cursor, span);
+  BoxHeader child;
+  while (walk.NextOfType(type, child))
+    if (!read(walk.Child())) return false;
+  return true;
+}
+
+// Searches the boxes from the cursor to the end of `span` for one of `type`;
+// on success `payloadSize` is its payload size and the cursor stands at its
+// payload.
+bool FindChildBox(ByteCursor& cursor, const BoxSpan& span, uint32_t type, uint64_t& payloadSize);

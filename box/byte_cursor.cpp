@@ -5,14 +5,6 @@
 
 #include "host/host_interfaces.h"
 
-namespace {
-
-// Positions come from file data; a sum past the top of the range stays at the
-// top, where every read reports end of data, rather than wrapping to the start.
-uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-
-}  // namespace
-
 bool ByteCursor::AttachSource(IByteSource* source) {
   windowStart_ = 0;
   index_ = 0;
@@ -116,6 +108,15 @@ bool ByteCursor::ReadBytes(void* destination, int32_t count) {
   if (length != remaining) return false;
   windowStart_ = AddClamped(windowStart_, remaining);
   return true;
+}
+
+uint32_t ByteCursor::CopyNear(uint64_t position, void* destination, uint32_t count) {
+  if (!source_) return 0;
+  if (index_ == count_ && position >= Position() && position - Position() < window_.Length()) Refill();
+  if (position < windowStart_ || position - windowStart_ >= count_) return 0;
+  const uint32_t copied = std::min<uint32_t>(count, count_ - static_cast<uint32_t>(position - windowStart_));
+  std::memcpy(destination, window_.Data() + (position - windowStart_), copied);
+  return copied;
 }
 
 void ByteCursor::Skip(uint64_t count) {

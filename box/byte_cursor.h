@@ -10,6 +10,10 @@
 
 struct IByteSource;
 
+// Positions come from file data; a sum past the top of the range stays at the
+// top, where every read reports end of data, rather than wrapping to the start.
+inline uint64_t AddClamped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 class ByteCursor {
  public:
   static constexpr uint32_t kWindowSize = 2048;
@@ -42,6 +46,13 @@ class ByteCursor {
   uint64_t Position() const { return windowStart_ + index_; }
 
   IByteSource* Source() const { return source_; }
+
+  // Copies what the window over the source holds of the first of the `count`
+  // bytes at source `position`, and returns how many it copied. A window that
+  // is empty or used up is loaded at the cursor first when `position` lies in
+  // its reach: the read the next one makes anyway. No other read; 0 over a
+  // memory buffer.
+  uint32_t CopyNear(uint64_t position, void* destination, uint32_t count);
 
   // What the source's reads have shown of its data, in source positions:
   // every byte before HeldEnd() is there, and none at or after EndBound()

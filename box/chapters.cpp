@@ -18,19 +18,30 @@ UINT TitleCodePage(const char* title, int length) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, title, length, nullptr, 0) > 0 ? CP_UTF8 : CP_ACP;
 }
 
-// A stored title as UTF-8; null when storage fails.
-SharedBytesRef ConvertTitle(const char* title, int length) {
+}  // namespace
+
+SharedBytesRef ChapterTitleFromUtf16(const char16_t* title, uint32_t length) {
+  const uint32_t utf8Length = Utf16ToUtf8(title, length, nullptr, 0);
+  SharedBytesRef utf8 = SharedBytesRef::Adopt(SharedBytesCreate(utf8Length));
+  if (utf8.Get()) Utf16ToUtf8(title, length, utf8.MutableData(), utf8Length);
+  return utf8;
+}
+
+SharedBytesRef ChapterTitle(const char* title, int length) {
   if (length == 0) return SharedBytesRef::Adopt(SharedBytesCreate(0));
   const UINT codePage = TitleCodePage(title, length);
   const int wideLength = MultiByteToWideChar(codePage, 0, title, length, nullptr, 0);
   std::vector<WCHAR> wide(static_cast<size_t>(wideLength > 0 ? wideLength : 0));
   const int converted = MultiByteToWideChar(codePage, 0, title, length, wide.data(), wideLength);
-  const uint32_t wideCount = converted > 0 ? static_cast<uint32_t>(converted) : 0;
-  const uint32_t utf8Length = Utf16ToUtf8(AsUtf16(wide.data()), wideCount, nullptr, 0);
-  SharedBytesRef utf8 = SharedBytesRef::Adopt(SharedBytesCreate(utf8Length));
-  if (utf8.Get()) Utf16ToUtf8(AsUtf16(wide.data()), wideCount, utf8.MutableData(), utf8Length);
-  return utf8;
+  return ChapterTitleFromUtf16(AsUtf16(wide.data()), converted > 0 ? static_cast<uint32_t>(converted) : 0);
 }
+
+void ReportChaptersCut(OpenContext& parser) {
+  if (!parser.chaptersCut) parser.ReportError("too many chapters; only the first 10000 are kept.");
+  parser.chaptersCut = true;
+}
+
+namespace {
 
 // "chpl": a count, then that many {start, counted title} entries, read by
 // count rather than bounded by the box.
@@ -44,8 +55,7 @@ bool ParseChapterList(OpenContext& parser) {
   if (count < 0) return false;
   for (int32_t i = 0; i < count; ++i) {
     if (parser.movie.chapters.Count() >= kMaxChapters) {
-      if (!parser.chaptersCut) parser.ReportError("too many chapters; only the first 10000 are kept.");
-      parser.chaptersCut = true;
+      ReportChaptersCut(parser);
       return true;
     }
     ChapterRecord chapter;
@@ -54,7 +64,7 @@ bool ParseChapterList(OpenContext& parser) {
     if (length < 0) return false;
     char title[255];
     if (!cursor.ReadBytes(title, length)) return false;
-    chapter.title = ConvertTitle(title, length);
+    chapter.title = ChapterTitle(title, length);
     if (!chapter.title.Get() || !parser.movie.chapters.Append(std::move(chapter))) return false;
   }
   return true;
@@ -62,12 +72,12 @@ bool ParseChapterList(OpenContext& parser) {
 
 }  // namespace
 
-bool ParseUserData(OpenContext& parser, uint64_t payloadSize) {
-  BoxWalk walk(parser.cursor, payloadSize);
+bool ParseUserData(OpenContext& parser, const BoxSpan& payload) {
+  BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
     if (child.type == FourCC("chpl") && !ParseChapterList(parser)) return false;
-    if (parser.extensions) ReadTitleItem(parser, child);
+    if (parser.extensions) ReadTitleItem(parser, child.type, walk.Child());
   }
   return true;
 }

@@ -17,14 +17,13 @@ namespace {
 
 // Reads an entry's header and data reference, leaving the cursor at offset
 // 16 of the entry. Media in another file cannot be read from this source.
-TrackOutcome ReadEntryHeader(OpenContext& parser, const TrackScratch& scratch, SampleEntryBounds& bounds,
-                             uint32_t& type) {
+TrackOutcome ReadEntryHeader(OpenContext& parser, const TrackScratch& scratch, BoxSpan& entry, uint32_t& type) {
   ByteCursor& cursor = parser.cursor;
-  bounds.start = cursor.Position();
-  BoxHeader entry;
-  if (!ReadBoxHeader(cursor, entry)) return TrackOutcome::Fatal;
-  bounds.end = cursor.Position() + entry.payloadSize;
-  type = entry.type;
+  entry.start = cursor.Position();
+  BoxHeader header;
+  if (!ReadBoxHeader(cursor, header)) return TrackOutcome::Fatal;
+  entry.end = PayloadSpan(cursor, header).end;
+  type = header.type;
   uint32_t dataReferenceIndex = 0;
   cursor.Skip(6);
   if (!cursor.ReadBE16(dataReferenceIndex)) return TrackOutcome::Fatal;
@@ -36,15 +35,14 @@ TrackOutcome DropForEntryCount(OpenContext& parser) {
   return TrackOutcome::Dropped;
 }
 
-TrackOutcome ParseFirstEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry) {
+TrackOutcome ParseFirstEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& entry) {
   switch (track.handlerType) {
     case FourCC("soun"):
       return ParseAudioEntry(parser, track, scratch, entry);
     case FourCC("vide"):
       return ParseVideoEntry(parser, track, scratch, entry);
     case FourCC("subp"):
-      return ReadSubtitleEntry(parser, track, entry.end);
+      return ReadSubtitleEntry(parser, track, entry);
     default:
       // Hint, timecode, metadata and other tracks carry nothing to play.
       return TrackOutcome::Dropped;
@@ -56,19 +54,19 @@ TrackOutcome ParseFirstEntry(OpenContext& parser, Mp4Track& track, TrackScratch&
 // one): the first describes the track, the others must lie in the box, share
 // its type and be in this file.
 TrackOutcome ReadFurtherEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
-                                uint32_t firstType, uint64_t firstEnd, uint64_t boxEnd) {
+                                uint32_t firstType, uint64_t firstEnd, const BoxSpan& box) {
   uint64_t next = firstEnd;
   for (uint32_t i = 1; i < count; ++i) {
-    if (next > boxEnd || boxEnd - next < 16) return DropForEntryCount(parser);
+    if (next > box.end || box.end - next < 16) return DropForEntryCount(parser);
     parser.cursor.Seek(next);
-    SampleEntryBounds bounds;
+    BoxSpan entry;
     uint32_t type = 0;
-    TrackOutcome outcome = ReadEntryHeader(parser, scratch, bounds, type);
+    TrackOutcome outcome = ReadEntryHeader(parser, scratch, entry, type);
     if (outcome != TrackOutcome::Kept) return outcome;
-    if (type != firstType || bounds.end > boxEnd || bounds.end <= next) return DropForEntryCount(parser);
-    outcome = KeepEntryParameterSets(parser, track, scratch, bounds, type);
+    if (type != firstType || entry.end > box.end || entry.end <= next) return DropForEntryCount(parser);
+    outcome = KeepEntryParameterSets(parser, track, scratch, entry, type);
     if (outcome != TrackOutcome::Kept) return outcome;
-    next = bounds.end;
+    next = entry.end;
   }
   return TrackOutcome::Kept;
 }
@@ -76,18 +74,18 @@ TrackOutcome ReadFurtherEntries(OpenContext& parser, Mp4Track& track, TrackScrat
 }  // namespace
 
 TrackOutcome ParseSampleEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
-                                uint64_t boxEnd) {
+                                const BoxSpan& box) {
   if (track.handlerType == FourCC("text")) return ReadTimedTextEntries(parser, track, scratch, count);
   if (count != 1 && !parser.extensions) return DropForEntryCount(parser);
 
-  SampleEntryBounds bounds;
+  BoxSpan entry;
   uint32_t type = 0;
-  const TrackOutcome header = ReadEntryHeader(parser, scratch, bounds, type);
+  const TrackOutcome header = ReadEntryHeader(parser, scratch, entry, type);
   if (header != TrackOutcome::Kept) return header;
   track.codecTag = type;
-  const TrackOutcome outcome = ParseFirstEntry(parser, track, scratch, bounds);
+  const TrackOutcome outcome = ParseFirstEntry(parser, track, scratch, entry);
   if (count == 1 || outcome != TrackOutcome::Kept) return outcome;
-  return ReadFurtherEntries(parser, track, scratch, count, type, bounds.end, boxEnd);
+  return ReadFurtherEntries(parser, track, scratch, count, type, entry.end, box);
 }
 
 TrackOutcome CompleteTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {

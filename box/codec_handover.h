@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
-// The `count` entries of an "stsd" ending at `boxEnd`, the cursor at the
-// first: one entry (with the extensions on, several of one type), or any
-// number for timed text.
+// The `count` entries of the "stsd" `box`, the cursor at the first: one
+// entry (with the extensions on, several of one type), or any number for
+// timed text.
 TrackOutcome ParseSampleEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
-                                uint64_t boxEnd);
+                                const BoxSpan& box);
 
 // The completion step of a walked track: Kept when it is usable, its tables
 // and codec fields made ready for frame reading.

@@ -55,11 +55,10 @@ bool ParseInflatedMovies(OpenContext& parser, const ByteBufferRef& inflated) {
   ByteCursor& cursor = parser.cursor;
   cursor.AttachBuffer(inflated);
   bool parsed = false;
-  BoxWalk walk(cursor, inflated.Length());
-  BoxHeader box;
-  while (walk.Next(box)) {
-    if (box.type == FourCC("moov")) parsed = ParseMovie(parser, box.payloadSize);
-  }
+  ReadChildrenOfType(cursor, BoxSpan{0, inflated.Length()}, FourCC("moov"), [&](const BoxSpan& movie) {
+    parsed = ParseMovie(parser, movie);
+    return true;
+  });
   return parsed;
 }
 
@@ -99,9 +98,9 @@ bool ParseCompressedMovieData(OpenContext& parser, uint64_t payloadSize, uint32_
 
 }  // namespace
 
-bool ParseCompressedMovie(OpenContext& parser, uint64_t payloadSize) {
+bool ParseCompressedMovie(OpenContext& parser, const BoxSpan& payload) {
   uint32_t method = 0;
-  BoxWalk walk(parser.cursor, payloadSize);
+  BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
     if (child.type == FourCC("dcom")) {

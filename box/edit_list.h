@@ -1,6 +1,7 @@
 // The edit list of a track ("edts"/"elst").
 #pragma once
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // "elst": the edit offset, or an empty edit's delay waiting for the media timescale.

@@ -9,8 +9,6 @@
 
 namespace {
 
-uint64_t SaturatingSum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-
 bool IsSync(const FragmentSample& sample) { return (sample.flags & kNonSyncSample) == 0; }
 
 // One more sample of `value`, merged into the last run when that has the same value.
@@ -52,7 +50,7 @@ FragmentNeeds NeedsOf(const Mp4Track& track, const TrackFragment& fragment, bool
 // a later one lengthens the last sample, or delays a track that has none yet.
 void ApplyDecodeTime(Mp4Track& track, HeldTrack& held, const TrackFragment& fragment) {
   if (!fragment.hasDecodeTime) return;
-  const uint64_t reached = SaturatingSum(held.decodeStart, track.sampleTimeTotal);
+  const uint64_t reached = AddClamped(held.decodeStart, track.sampleTimeTotal);
   if (fragment.decodeTime <= reached) return;
   const uint64_t gap = fragment.decodeTime - reached;
   if (track.sampleCount == 0) {
@@ -72,7 +70,7 @@ void ApplyDecodeTime(Mp4Track& track, HeldTrack& held, const TrackFragment& frag
     --last.count;
     track.timeToSample.push_back(TimeRun{1, static_cast<uint32_t>(padded)});
   }
-  track.sampleTimeTotal = SaturatingSum(track.sampleTimeTotal, gap);
+  track.sampleTimeTotal = AddClamped(track.sampleTimeTotal, gap);
 }
 
 // Tables in a short form gain one entry per earlier sample before the
@@ -113,7 +111,7 @@ void AppendSamples(Mp4Track& track, const FragmentRun& run, const TableForms& fo
     const FragmentSample sample = run.Sample(i);
     if (forms.sizePerSample) track.sampleSizes.push_back(sample.size);
     AppendToRuns(track.timeToSample, sample.duration);
-    track.sampleTimeTotal = SaturatingSum(track.sampleTimeTotal, sample.duration);
+    track.sampleTimeTotal = AddClamped(track.sampleTimeTotal, sample.duration);
     if (forms.hasOffsets)
       AppendToRuns(track.compositionOffsets, run.hasCompositionOffsets ? sample.compositionOffset : 0);
     if (forms.listsSync && IsSync(sample)) track.syncSamples.push_back(track.sampleCount);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/fragment_tables.h"
 #include "box/movie_extends.h"
 
@@ -42,10 +43,6 @@ struct FragmentHeader {
   FragmentSample defaults;
 };
 
-uint64_t BytesLeft(const ByteCursor& cursor, uint64_t boxEnd) {
-  return boxEnd > cursor.Position() ? boxEnd - cursor.Position() : 0;
-}
-
 // The bytes of the 32-bit fields whose flags are set.
 uint64_t FieldBytes(uint32_t flags, std::initializer_list<uint32_t> fieldFlags) {
   uint64_t bytes = 0;
@@ -59,10 +56,10 @@ bool ReadIf(ByteCursor& cursor, uint32_t flags, uint32_t flag, uint32_t& value) 
   return (flags & flag) == 0 || cursor.ReadBE32(value);
 }
 
-// "tfhd" ending at `boxEnd`: the track, the base data offset and the
-// defaults over the "trex" ones, which `extendsOf` gives for a track id.
+// "tfhd": the track, the base data offset and the defaults over the "trex"
+// ones, which `extendsOf` gives for a track id.
 template <typename ExtendsOf>
-bool ReadFragmentHeader(OpenContext& parser, uint64_t boxEnd, ExtendsOf extendsOf, uint32_t& trackId,
+bool ReadFragmentHeader(OpenContext& parser, const BoxSpan& box, ExtendsOf extendsOf, uint32_t& trackId,
                         FragmentHeader& header) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
@@ -70,7 +67,7 @@ bool ReadFragmentHeader(OpenContext& parser, uint64_t boxEnd, ExtendsOf extendsO
   const uint32_t flags = header.flags;
   const uint64_t fields = 4 + (flags & kBaseDataOffset ? 8 : 0) +
                           FieldBytes(flags, {kDescriptionIndex, kDefaultDuration, kDefaultSize, kDefaultFlags});
-  if (fields > BytesLeft(cursor, boxEnd) || !cursor.ReadBE32(trackId)) return false;
+  if (fields > box.BytesLeft(cursor) || !cursor.ReadBE32(trackId)) return false;
   const TrackExtends extends = extendsOf(trackId);
   header.descriptionIndex = extends.descriptionIndex;
   header.defaults = FragmentSample{extends.duration, extends.size, extends.flags, 0};
@@ -81,11 +78,11 @@ bool ReadFragmentHeader(OpenContext& parser, uint64_t boxEnd, ExtendsOf extendsO
          ReadIf(cursor, flags, kDefaultFlags, header.defaults.flags);
 }
 
-// "tfdt" ending at `boxEnd`: 64-bit in version 1.
-bool ReadDecodeTime(ByteCursor& cursor, uint64_t boxEnd, TrackFragment& fragment) {
+// "tfdt": 64-bit in version 1.
+bool ReadDecodeTime(ByteCursor& cursor, const BoxSpan& box, TrackFragment& fragment) {
   uint8_t version = 0;
   uint32_t flags = 0;
-  if (!ReadFullBoxHeader(cursor, version, flags) || BytesLeft(cursor, boxEnd) < (version == 1 ? 8u : 4u))
+  if (!ReadFullBoxHeader(cursor, version, flags) || box.BytesLeft(cursor) < (version == 1 ? 8u : 4u))
     return false;
   fragment.hasDecodeTime = true;
   if (version == 1) return cursor.ReadBE64(fragment.decodeTime);
@@ -140,15 +137,15 @@ bool RunDataEnd(const FragmentRun& run, uint64_t& end) {
   return true;
 }
 
-// "trun" ending at `boxEnd`. `dataEnd` is where the previous run's data
-// ended and becomes where this one's does.
-bool ReadTrackRun(ByteCursor& cursor, uint64_t boxEnd, const FragmentHeader& header, uint64_t base,
+// "trun". `dataEnd` is where the previous run's data ended and becomes where
+// this one's does.
+bool ReadTrackRun(ByteCursor& cursor, const BoxSpan& box, const FragmentHeader& header, uint64_t base,
                   uint64_t& dataEnd, FragmentRun& run) {
   uint8_t version = 0;
   uint32_t flags = 0;
   uint32_t dataOffset = 0;
   if (!ReadFullBoxHeader(cursor, version, flags) ||
-      4 + FieldBytes(flags, {kDataOffset, kFirstSampleFlags}) > BytesLeft(cursor, boxEnd) ||
+      4 + FieldBytes(flags, {kDataOffset, kFirstSampleFlags}) > box.BytesLeft(cursor) ||
       !cursor.ReadBE32(run.count) || !ReadIf(cursor, flags, kDataOffset, dataOffset))
     return false;
   run.descriptionIndex = header.descriptionIndex;
@@ -161,7 +158,7 @@ bool ReadTrackRun(ByteCursor& cursor, uint64_t boxEnd, const FragmentHeader& hea
   // the file, so each of its samples needs a byte.
   const uint64_t perSample =
       FieldBytes(flags, {kSampleDuration, kSampleSize, kSampleFlags, kSampleCompositionOffset});
-  if (perSample ? run.count > BytesLeft(cursor, boxEnd) / perSample : run.count > 0 && run.common.size == 0)
+  if (perSample ? !box.Holds(cursor, run.count, perSample) : run.count > 0 && run.common.size == 0)
     return false;
   if (perSample && !ReadRunSamples(cursor, flags, run)) return false;
   return ResolveRunOffset(base, dataEnd, flags & kDataOffset, static_cast<int32_t>(dataOffset), run.offset) &&
@@ -178,12 +175,12 @@ std::optional<uint64_t> FragmentBase(const FragmentHeader& header, uint64_t moof
   return previousTrafEnd;
 }
 
-// One "traf" of `payloadSize` bytes at the cursor. `dataEnd` comes in as the
+// One "traf" payload. `dataEnd` comes in as the
 // base a traf without one of its own starts from and goes out as the end of
 // this traf's data (unknown when it cannot be read); `largestEnd` is the end
 // of the data that lies furthest on.
 template <typename ExtendsOf>
-bool ReadTrackFragment(OpenContext& parser, uint64_t payloadSize, uint64_t moof, ExtendsOf extendsOf,
+bool ReadTrackFragment(OpenContext& parser, const BoxSpan& payload, uint64_t moof, ExtendsOf extendsOf,
                        std::optional<uint64_t>& dataEnd, uint64_t& largestEnd, TrackFragment& fragment) {
   ByteCursor& cursor = parser.cursor;
   const std::optional<uint64_t> previousTrafEnd = dataEnd;
@@ -191,26 +188,26 @@ bool ReadTrackFragment(OpenContext& parser, uint64_t payloadSize, uint64_t moof,
   std::optional<FragmentHeader> header;
   std::optional<uint64_t> base;
   uint64_t runEnd = 0;
-  BoxWalk walk(cursor, payloadSize);
+  BoxWalk walk(cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
     if (child.type == FourCC("tfhd")) {
       if (header) return false;
       header.emplace();
       uint32_t trackId = 0;
-      if (!ReadFragmentHeader(parser, walk.ChildEnd(), extendsOf, trackId, *header)) return false;
+      if (!ReadFragmentHeader(parser, walk.Child(), extendsOf, trackId, *header)) return false;
       fragment.trackId = trackId;
       base = FragmentBase(*header, moof, previousTrafEnd);
       if (!base) return false;
       runEnd = *base;
     } else if (child.type == FourCC("tfdt")) {
-      if (!ReadDecodeTime(cursor, walk.ChildEnd(), fragment)) return false;
+      if (!ReadDecodeTime(cursor, walk.Child(), fragment)) return false;
     } else if (child.type == FourCC("trun")) {
       if (!header) return false;
       // An empty duration stands for time without samples.
       if (header->flags & kDurationIsEmpty) continue;
       FragmentRun run;
-      if (!ReadTrackRun(cursor, walk.ChildEnd(), *header, *base, runEnd, run)) return false;
+      if (!ReadTrackRun(cursor, walk.Child(), *header, *base, runEnd, run)) return false;
       largestEnd = std::max(largestEnd, runEnd);
       if (run.count > 0) fragment.runs.push_back(std::move(run));
     }
@@ -236,19 +233,18 @@ HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
   return found ? &list[*found] : nullptr;
 }
 
-void FragmentScan::ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize) {
+void FragmentScan::ReadMovieFragment(uint64_t moofStart, const BoxSpan& payload) {
   OpenContext& parser = state_;
   // Fragment offsets count from the same origin as the movie's chunk offsets.
   const uint64_t moof = moofStart - parser.movie.startOffset;
   std::optional<uint64_t> dataEnd = moof;
-  BoxWalk walk(parser.cursor, payloadSize);
+  BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
-  while (walk.Next(child)) {
-    if (child.type != FourCC("traf")) continue;
+  while (walk.NextOfType(FourCC("traf"), child)) {
     TrackFragment fragment;
     uint64_t largestEnd = 0;
     const auto extendsOf = [this](uint32_t trackId) { return ExtendsOf(trackId); };
-    const bool read = ReadTrackFragment(parser, child.payloadSize, moof, extendsOf, dataEnd, largestEnd, fragment);
+    const bool read = ReadTrackFragment(parser, walk.Child(), moof, extendsOf, dataEnd, largestEnd, fragment);
     HeldTrack* held = fragment.trackId ? HeldTrackOf(*fragment.trackId) : nullptr;
     // Fragments of tracks the movie did not keep are of no concern.
     if (fragment.trackId && !held) continue;
@@ -273,6 +269,7 @@ HRESULT FragmentScan::Finish(HRESULT status) {
   if (state_.heldTracks.empty() || FAILED(status)) return status;
   const bool completed = CompleteHeldTracks(state_, 0);
   if (!completed) return E_FAIL;
+  TakeChapterTracks(state_, 0);
   if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
     state_.ReportError("no supported tracks found.");
     return E_FAIL;

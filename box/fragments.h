@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 #include "box/track_id_lookup.h"
 #include "platform/win_types.h"
@@ -23,8 +24,8 @@ class FragmentScan {
   // True while tracks wait for fragments.
   bool Waiting() const { return !state_.heldTracks.empty(); }
   // Folds one top-level "moof" into the held tracks. `moofStart` is the
-  // absolute position of its first byte; the cursor stands at its payload.
-  void ReadMovieFragment(uint64_t moofStart, uint64_t payloadSize);
+  // absolute position of its first byte.
+  void ReadMovieFragment(uint64_t moofStart, const BoxSpan& payload);
   // Completes the held tracks (keeping or dropping each) and gives the scan's
   // result: `status`, or E_FAIL when a completion is fatal or no track and no
   // redirect remain.

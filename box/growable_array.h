@@ -49,13 +49,14 @@ class GrowableArray {
     items_[count_].~T();
   }
 
-  // Destroys every record for whose index `dropped` is true and closes the
-  // gaps in one pass: each kept record moves at most once, whatever the number
-  // dropped.
+  // Destroys every record from index `from` on for whose index `dropped` is
+  // true and closes the gaps in one pass: each kept record moves at most once,
+  // whatever the number dropped, and the records before `from` are not looked
+  // at (a caller that removes from the end of a long list pays for the end).
   template <typename Predicate>
-  void RemoveWhere(Predicate dropped) {
-    uint64_t kept = 0;
-    for (uint64_t i = 0; i < count_; ++i) {
+  void RemoveWhere(uint64_t from, Predicate dropped) {
+    uint64_t kept = from < count_ ? from : count_;
+    for (uint64_t i = kept; i < count_; ++i) {
       if (dropped(i)) continue;
       if (kept != i) items_[kept] = std::move(items_[i]);
       ++kept;

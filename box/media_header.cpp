@@ -69,7 +69,7 @@ bool ReadMediaHeader(OpenContext& parser, Mp4Track& track, TrackScratch& scratch
   return true;
 }
 
-bool ReadHandler(OpenContext& parser, Mp4Track& track, uint64_t boxEnd) {
+bool ReadHandler(OpenContext& parser, Mp4Track& track, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -83,8 +83,7 @@ bool ReadHandler(OpenContext& parser, Mp4Track& track, uint64_t boxEnd) {
 
   // The name is the rest of the box; one too short for its fields, or of an
   // absurd size, has an empty name.
-  const uint64_t position = cursor.Position();
-  uint64_t rest = boxEnd > position ? boxEnd - position : 0;
+  uint64_t rest = box.BytesLeft(cursor);
   if (rest > kMaxHandlerName) rest = 0;
   const uint32_t length = static_cast<uint32_t>(rest);
   // A name the file does not hold fails like its read would, having cost

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // "mdhd": the media timescale and language.
 bool ReadMediaHeader(OpenContext& parser, Mp4Track& track, TrackScratch& scratch);
-// "hdlr" ending at `boxEnd`: the handler type and the zero-terminated name.
-bool ReadHandler(OpenContext& parser, Mp4Track& track, uint64_t boxEnd);
+// "hdlr": the handler type and the zero-terminated name, the rest of `box`.
+bool ReadHandler(OpenContext& parser, Mp4Track& track, const BoxSpan& box);
 // The packed "mdhd" language (15 bits) as three ISO 639-2/T letters; 0 leaves
 // `language` as it is.
 void DecodeLanguage(uint32_t code, char (&language)[4]);

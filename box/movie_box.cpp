@@ -1,6 +1,7 @@
 #include "box/movie_box.h"
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/chapters.h"
 #include "box/compressed_movie.h"
 #include "box/movie_extends.h"
@@ -45,49 +46,54 @@ bool ParseMovieHeader(OpenContext& parser) {
 
 // False fails the movie parse. `holdTracks`: the tracks wait for the end of
 // the walk, and `extended` tells whether an "mvex" made the movie fragmented.
-bool ParseMovieChild(OpenContext& parser, const BoxHeader& child, bool holdTracks, bool& extended) {
+bool ParseMovieChild(OpenContext& parser, const BoxHeader& child, const BoxSpan& payload, bool holdTracks,
+                     bool& extended) {
   switch (child.type) {
     case FourCC("cmov"):
-      return ParseCompressedMovie(parser, child.payloadSize);
+      return ParseCompressedMovie(parser, payload);
     case FourCC("mvhd"):
       return ParseMovieHeader(parser);
     case FourCC("rmra"):
-      return ParseReferenceMovie(parser, child.payloadSize);
+      return ParseReferenceMovie(parser, payload);
     case FourCC("trak"):
-      return ParseTrack(parser, child.payloadSize, holdTracks) != TrackOutcome::Fatal;
+      return ParseTrack(parser, payload, holdTracks) != TrackOutcome::Fatal;
     case FourCC("mvex"):
       if (!holdTracks) {
         if (parser.extensions && parser.avoidSeeks)
           parser.ReportError("fragments are not read when the source cannot seek");
         return true;
       }
-      ReadMovieExtends(parser, child.payloadSize);
+      ReadMovieExtends(parser, payload);
       extended = true;
       return true;
     case FourCC("udta"):
-      return ParseUserData(parser, child.payloadSize);
+      return ParseUserData(parser, payload);
     default:
       return true;
   }
 }
 
-bool WalkMovie(OpenContext& parser, uint64_t payloadSize, bool holdTracks, bool& extended) {
-  BoxWalk walk(parser.cursor, payloadSize);
+bool WalkMovie(OpenContext& parser, const BoxSpan& payload, bool holdTracks, bool& extended) {
+  BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
-    if (!ParseMovieChild(parser, child, holdTracks, extended)) return false;
+    if (!ParseMovieChild(parser, child, walk.Child(), holdTracks, extended)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool ParseMovie(OpenContext& parser, uint64_t payloadSize) {
+bool ParseMovie(OpenContext& parser, const BoxSpan& payload) {
   const size_t firstHeld = parser.heldTracks.size();
+  const uint64_t firstTrack = parser.movie.tracks.Count();
   bool extended = false;
-  const bool walked = WalkMovie(parser, payloadSize, FragmentsReadable(parser), extended);
+  const bool walked = WalkMovie(parser, payload, FragmentsReadable(parser), extended);
   // Without an "mvex" no fragment belongs to these tracks: they are completed
   // now, also when the walk failed after them.
   if (!extended && !CompleteHeldTracks(parser, firstHeld)) return false;
-  return walked;
+  if (!walked) return false;
+  // The tracks of a fragmented movie are complete only after its fragments.
+  if (!extended) TakeChapterTracks(parser, firstTrack);
+  return true;
 }

@@ -19,23 +19,26 @@ bool CompleteHeldTracks(OpenContext& state, size_t first) {
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
                               std::make_move_iterator(state.heldTracks.end()));
   state.heldTracks.resize(first);
-  std::vector<bool> dropped(state.movie.tracks.Count());
+  // The held tracks are the last ones of the list, in order: only they are
+  // looked at, so that a file of many movie boxes costs each box its own tracks.
+  const uint64_t from = held.front().index;
+  std::vector<bool> dropped(state.movie.tracks.Count() - from);
   for (HeldTrack& track : held) {
     const TrackOutcome outcome = CompleteTrack(state, state.movie.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
-    if (outcome == TrackOutcome::Dropped) dropped[track.index] = true;
+    if (outcome == TrackOutcome::Dropped) dropped[track.index - from] = true;
   }
-  state.movie.tracks.RemoveWhere([&](uint64_t index) { return dropped[index]; });
+  state.movie.tracks.RemoveWhere(from, [&](uint64_t index) { return dropped[index - from]; });
   return true;
 }
 
-void ReadMovieExtends(OpenContext& parser, uint64_t payloadSize) {
+void ReadMovieExtends(OpenContext& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
-  BoxWalk walk(cursor, payloadSize);
+  BoxWalk walk(cursor, payload);
   BoxHeader child;
-  while (walk.Next(child)) {
+  while (walk.NextOfType(FourCC("trex"), child)) {
     // The full-box header and five fields.
-    if (child.type != FourCC("trex") || child.payloadSize < 24) continue;
+    if (child.payloadSize < 24) continue;
     uint8_t version = 0;
     uint32_t flags = 0;
     TrackExtends extends;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // True when fragments may be read after a movie: the extensions are on and
@@ -20,4 +21,4 @@ bool CompleteHeldTracks(OpenContext& state, size_t first);
 
 // "mvex": the "trex" defaults of each track; boxes that cannot be read are
 // passed over.
-void ReadMovieExtends(OpenContext& parser, uint64_t payloadSize);
+void ReadMovieExtends(OpenContext& parser, const BoxSpan& payload);

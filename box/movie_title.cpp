@@ -25,58 +25,60 @@ void KeepTitle(OpenContext& parser, uint64_t length) {
   if (title) parser.movie.title = SharedBytesRef::Adopt(title);
 }
 
-// The first child of `type` in a container of `payloadSize` bytes at the
-// cursor, which is left at that child's payload. A child that claims to end
-// past its container is not followed: the walk of the container around it
-// then goes on without stepping back over bytes already read.
-bool FindChild(ByteCursor& cursor, uint64_t payloadSize, uint32_t type, BoxHeader& found) {
-  BoxWalk walk(cursor, payloadSize);
-  while (walk.Next(found)) {
-    if (walk.ChildEnd() > walk.End()) return false;
-    if (found.type == type) return true;
+// The first child of `type` in the container `span`, with the cursor left at
+// its payload. A child that claims to end past its container is not
+// followed: the walk of the container around it then goes on without
+// stepping back over bytes already read.
+bool FindChild(ByteCursor& cursor, const BoxSpan& span, uint32_t type, BoxSpan& found) {
+  BoxWalk walk(cursor, span);
+  BoxHeader child;
+  while (walk.Next(child)) {
+    // Checked before the walk would seek to the child's end.
+    if (walk.Child().end > span.end) return false;
+    if (child.type != type) continue;
+    found = walk.Child();
+    return true;
   }
   return false;
 }
 
 // "\xA9nam" of an item list holds "data": a type word, a locale word, the text.
-void ReadItemListName(OpenContext& parser, uint64_t itemSize) {
+void ReadItemListName(OpenContext& parser, const BoxSpan& item) {
   ByteCursor& cursor = parser.cursor;
-  BoxHeader data;
+  BoxSpan data;
   uint32_t type = 0;
-  if (!FindChild(cursor, itemSize, FourCC("data"), data) || data.payloadSize < 8) return;
+  if (!FindChild(cursor, item, FourCC("data"), data) || data.Size() < 8) return;
   if (!cursor.ReadBE32(type) || type != kUtf8Data) return;
   cursor.Skip(4);
-  KeepTitle(parser, data.payloadSize - 8);
+  KeepTitle(parser, data.Size() - 8);
 }
 
 // "meta" is a full box in ISO files and a plain container in QuickTime ones:
 // a first word of 0 is the version and flags, anything else a child's size.
-void ReadMetadata(OpenContext& parser, uint64_t payloadSize) {
+void ReadMetadata(OpenContext& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
-  const uint64_t start = cursor.Position();
   uint32_t first = 0;
-  if (payloadSize < 4 || !cursor.ReadBE32(first)) return;
+  if (payload.Size() < 4 || !cursor.ReadBE32(first)) return;
   const uint64_t headerSize = first == 0 ? 4 : 0;
-  cursor.Seek(start + headerSize);
-  BoxHeader list;
-  BoxHeader item;
-  if (!FindChild(cursor, payloadSize - headerSize, FourCC("ilst"), list)) return;
-  if (!FindChild(cursor, list.payloadSize, kNameItem, item)) return;
-  ReadItemListName(parser, item.payloadSize);
+  BoxSpan list;
+  BoxSpan item;
+  if (!FindChild(cursor, BoxSpan{payload.start + headerSize, payload.end}, FourCC("ilst"), list)) return;
+  if (!FindChild(cursor, list, kNameItem, item)) return;
+  ReadItemListName(parser, item);
 }
 
 // QuickTime text items: a 16-bit length, a 16-bit language, the text; the first is taken.
-void ReadQuickTimeName(OpenContext& parser, uint64_t payloadSize) {
+void ReadQuickTimeName(OpenContext& parser, const BoxSpan& payload) {
   uint32_t length = 0;
   uint32_t language = 0;
-  if (payloadSize < 4 || !parser.cursor.ReadBE16(length) || !parser.cursor.ReadBE16(language)) return;
-  if (length <= payloadSize - 4) KeepTitle(parser, length);
+  if (payload.Size() < 4 || !parser.cursor.ReadBE16(length) || !parser.cursor.ReadBE16(language)) return;
+  if (length <= payload.Size() - 4) KeepTitle(parser, length);
 }
 
 }  // namespace
 
-void ReadTitleItem(OpenContext& parser, const BoxHeader& child) {
+void ReadTitleItem(OpenContext& parser, uint32_t type, const BoxSpan& payload) {
   if (!parser.movie.title.Empty()) return;
-  if (child.type == FourCC("meta")) ReadMetadata(parser, child.payloadSize);
-  if (child.type == kNameItem) ReadQuickTimeName(parser, child.payloadSize);
+  if (type == FourCC("meta")) ReadMetadata(parser, payload);
+  if (type == kNameItem) ReadQuickTimeName(parser, payload);
 }

@@ -51,6 +51,9 @@ struct TimedTextDescription {
   BoxRecord textBox;
   StyleRecord defaultStyle;
   std::vector<FontRecord> fonts;
+  // The default style's font: the first record with its id, else Arial. Found
+  // once when the description is read, not for every sample.
+  std::string fontName = "Arial";
 };
 
 // What frame reading does to each uncompressed frame so that the codec

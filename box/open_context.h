@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "box/byte_cursor.h"
@@ -27,6 +28,17 @@ struct HeldTrack {
   uint64_t index = 0;        // in the track list
   TrackScratch scratch;
   uint64_t decodeStart = 0;  // decode time of the first sample, media units
+};
+
+// QuickTime chapter tracks, with the extensions on: the track ids that the
+// "tref"/"chap" boxes walked so far name, until the tracks are looked up at
+// the end of the movie walk; the chapter track then taken out of the track
+// list whose titles are still to be read; and whether one has been taken,
+// since one Open reads the titles of one chapter track at most.
+struct ChapterTracks {
+  std::vector<uint32_t> namedIds;
+  std::optional<Mp4Track> waiting;
+  bool taken = false;
 };
 
 // The settings an Open reads the file with, fixed for the whole Open.
@@ -55,6 +67,7 @@ struct OpenContext {
   // Fragmented movies, with the extensions on.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
+  ChapterTracks chapterTracks;
   bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.

@@ -23,22 +23,14 @@ bool ParseDataReference(OpenContext& parser) {
   return parser.movie.redirects.Append(std::move(entry));
 }
 
-bool ParseReferenceDescription(OpenContext& parser, uint64_t payloadSize) {
-  BoxWalk walk(parser.cursor, payloadSize);
-  BoxHeader child;
-  while (walk.Next(child)) {
-    if (child.type == FourCC("rdrf") && !ParseDataReference(parser)) return false;
-  }
-  return true;
+bool ParseReferenceDescription(OpenContext& parser, const BoxSpan& payload) {
+  return ReadChildrenOfType(parser.cursor, payload, FourCC("rdrf"),
+                            [&](const BoxSpan&) { return ParseDataReference(parser); });
 }
 
 }  // namespace
 
-bool ParseReferenceMovie(OpenContext& parser, uint64_t payloadSize) {
-  BoxWalk walk(parser.cursor, payloadSize);
-  BoxHeader child;
-  while (walk.Next(child)) {
-    if (child.type == FourCC("rmda") && !ParseReferenceDescription(parser, child.payloadSize)) return false;
-  }
-  return true;
+bool ParseReferenceMovie(OpenContext& parser, const BoxSpan& payload) {
+  return ReadChildrenOfType(parser.cursor, payload, FourCC("rmda"),
+                            [&](const BoxSpan& description) { return ParseReferenceDescription(parser, description); });
 }

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // Walks one "rmra" payload at the cursor. False fails the movie parse.
-bool ParseReferenceMovie(OpenContext& parser, uint64_t payloadSize);
+bool ParseReferenceMovie(OpenContext& parser, const BoxSpan& payload);

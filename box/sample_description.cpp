@@ -16,7 +16,7 @@ TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch
   return scratch.dataReferences[index - 1] ? TrackOutcome::Kept : TrackOutcome::Dropped;
 }
 
-TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd) {
+TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -26,5 +26,5 @@ TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackS
     parser.ReportError("no sample descriptions in track header");
     return TrackOutcome::Dropped;
   }
-  return ParseSampleEntries(parser, track, scratch, count, boxEnd);
+  return ParseSampleEntries(parser, track, scratch, count, box);
 }

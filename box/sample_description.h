@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // The data_reference_index of a sample entry: Kept when it names a
@@ -10,6 +11,6 @@
 // it names no entry at all.
 TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch, uint32_t index);
 
-// "stsd" ending at `boxEnd`: reads the entry count and hands the entries
+// "stsd": reads the entry count and hands the entries, all inside `box`,
 // over (box/codec_handover.h).
-TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t boxEnd);
+TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& box);

@@ -22,16 +22,12 @@ void AppendEntry(std::vector<Entry>& table, const Entry& entry, uint32_t count) 
   table.push_back(entry);
 }
 
-uint64_t BytesLeft(const ByteCursor& cursor, uint64_t boxEnd) {
-  return boxEnd > cursor.Position() ? boxEnd - cursor.Position() : 0;
-}
-
 // Reads `count` entries of `entryBytes` bytes each with read(entry). A count
-// the rest of the box cannot hold is refused before anything is read.
+// the rest of `box` cannot hold is refused before anything is read.
 template <typename Entry, typename Read>
-bool ReadTable(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, uint32_t entryBytes, std::vector<Entry>& table,
+bool ReadTable(ByteCursor& cursor, const BoxSpan& box, uint32_t count, uint32_t entryBytes, std::vector<Entry>& table,
                Read read) {
-  if (count > BytesLeft(cursor, boxEnd) / entryBytes) return false;
+  if (!box.Holds(cursor, count, entryBytes)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     Entry entry{};
     if (!read(entry)) return false;
@@ -52,32 +48,32 @@ bool ReadFullBoxAndCount(ByteCursor& cursor, uint32_t& count) {
   return ReadFullBoxHeader(cursor, version, flags) && cursor.ReadBE32(count);
 }
 
-bool ReadTimeRuns(ByteCursor& cursor, uint64_t boxEnd, std::vector<TimeRun>& runs, uint64_t* total) {
+bool ReadTimeRuns(ByteCursor& cursor, const BoxSpan& box, std::vector<TimeRun>& runs, uint64_t* total) {
   uint32_t count = 0;
   if (!ReadFullBoxAndCount(cursor, count)) return false;
-  return ReadTable(cursor, boxEnd, count, 8, runs, [&](TimeRun& run) {
+  return ReadTable(cursor, box, count, 8, runs, [&](TimeRun& run) {
     if (!cursor.ReadBE32(run.count) || !cursor.ReadBE32(run.delta)) return false;
     if (total) {
       const uint64_t product = uint64_t{run.count} * run.delta;
-      *total = product > UINT64_MAX - *total ? UINT64_MAX : *total + product;
+      *total = AddClamped(*total, product);
     }
     return true;
   });
 }
 
-bool ReadChunkRuns(ByteCursor& cursor, uint64_t boxEnd, std::vector<ChunkRun>& runs) {
+bool ReadChunkRuns(ByteCursor& cursor, const BoxSpan& box, std::vector<ChunkRun>& runs) {
   uint32_t count = 0;
   if (!ReadFullBoxAndCount(cursor, count)) return false;
-  return ReadTable(cursor, boxEnd, count, 12, runs, [&](ChunkRun& run) {
+  return ReadTable(cursor, box, count, 12, runs, [&](ChunkRun& run) {
     return cursor.ReadBE32(run.firstChunk) && cursor.ReadBE32(run.samplesPerChunk) &&
            cursor.ReadBE32(run.descriptionIndex);
   });
 }
 
-bool ReadChunkOffsets(ByteCursor& cursor, uint64_t boxEnd, bool wide, std::vector<ChunkEntry>& chunks) {
+bool ReadChunkOffsets(ByteCursor& cursor, const BoxSpan& box, bool wide, std::vector<ChunkEntry>& chunks) {
   uint32_t count = 0;
   if (!ReadFullBoxAndCount(cursor, count)) return false;
-  return ReadTable(cursor, boxEnd, count, wide ? 8 : 4, chunks, [&](ChunkEntry& chunk) {
+  return ReadTable(cursor, box, count, wide ? 8 : 4, chunks, [&](ChunkEntry& chunk) {
     if (wide) return cursor.ReadBE64(chunk.offset);
     uint32_t offset = 0;
     if (!cursor.ReadBE32(offset)) return false;
@@ -86,7 +82,7 @@ bool ReadChunkOffsets(ByteCursor& cursor, uint64_t boxEnd, bool wide, std::vecto
   });
 }
 
-bool ReadSampleSizes(ByteCursor& cursor, uint64_t boxEnd, Mp4Track& track) {
+bool ReadSampleSizes(ByteCursor& cursor, const BoxSpan& box, Mp4Track& track) {
   uint8_t version = 0;
   uint32_t flags = 0;
   uint32_t size = 0;
@@ -99,13 +95,13 @@ bool ReadSampleSizes(ByteCursor& cursor, uint64_t boxEnd, Mp4Track& track) {
     track.sampleSizes.assign(1, size);
     return true;
   }
-  return ReadTable(cursor, boxEnd, count, 4, track.sampleSizes, [&](uint32_t& entry) { return cursor.ReadBE32(entry); });
+  return ReadTable(cursor, box, count, 4, track.sampleSizes, [&](uint32_t& entry) { return cursor.ReadBE32(entry); });
 }
 
 // Four-bit sizes: two samples per byte, the earlier in the high nibble; an odd
 // count leaves the last low nibble as padding.
-bool ReadNibbleSizes(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, std::vector<uint32_t>& sizes) {
-  if (count / 2 + count % 2 > BytesLeft(cursor, boxEnd)) return false;
+bool ReadNibbleSizes(ByteCursor& cursor, const BoxSpan& box, uint32_t count, std::vector<uint32_t>& sizes) {
+  if (!box.Holds(cursor, count / 2 + count % 2, 1)) return false;
   for (uint32_t i = 0; i < count; i += 2) {
     const int32_t byte = cursor.ReadU8();
     if (byte < 0) return false;
@@ -115,7 +111,7 @@ bool ReadNibbleSizes(ByteCursor& cursor, uint64_t boxEnd, uint32_t count, std::v
   return true;
 }
 
-bool ReadCompactSampleSizes(OpenContext& parser, uint64_t boxEnd, Mp4Track& track) {
+bool ReadCompactSampleSizes(OpenContext& parser, const BoxSpan& box, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -127,22 +123,23 @@ bool ReadCompactSampleSizes(OpenContext& parser, uint64_t boxEnd, Mp4Track& trac
   track.sampleCount = count;
   switch (fieldSize) {
     case 4:
-      return ReadNibbleSizes(cursor, boxEnd, count, track.sampleSizes);
+      return ReadNibbleSizes(cursor, box, count, track.sampleSizes);
     case 8:
-      return ReadTable(cursor, boxEnd, count, 1, track.sampleSizes, [&](uint32_t& entry) {
+      return ReadTable(cursor, box, count, 1, track.sampleSizes, [&](uint32_t& entry) {
         const int32_t byte = cursor.ReadU8();
         entry = static_cast<uint32_t>(byte);
         return byte >= 0;
       });
     case 16:
-      return ReadTable(cursor, boxEnd, count, 2, track.sampleSizes, [&](uint32_t& entry) { return cursor.ReadBE16(entry); });
+      return ReadTable(cursor, box, count, 2, track.sampleSizes,
+                       [&](uint32_t& entry) { return cursor.ReadBE16(entry); });
     default:
       parser.ReportError("invalid field_size in stz2.");
       return false;
   }
 }
 
-bool ReadSyncSamples(ByteCursor& cursor, uint64_t boxEnd, std::vector<uint32_t>& syncSamples) {
+bool ReadSyncSamples(ByteCursor& cursor, const BoxSpan& box, std::vector<uint32_t>& syncSamples) {
   uint32_t count = 0;
   if (!ReadFullBoxAndCount(cursor, count)) return false;
   // No entries: only the first sample is a sync sample.
@@ -150,7 +147,7 @@ bool ReadSyncSamples(ByteCursor& cursor, uint64_t boxEnd, std::vector<uint32_t>&
     syncSamples.assign(1, 0);
     return true;
   }
-  return ReadTable(cursor, boxEnd, count, 4, syncSamples, [&](uint32_t& entry) {
+  return ReadTable(cursor, box, count, 4, syncSamples, [&](uint32_t& entry) {
     if (!cursor.ReadBE32(entry)) return false;
     entry -= 1;  // 1-based in the file
     return true;
@@ -158,31 +155,31 @@ bool ReadSyncSamples(ByteCursor& cursor, uint64_t boxEnd, std::vector<uint32_t>&
 }
 
 // One table box; false fails the parse.
-bool ReadTableBox(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, uint64_t boxEnd) {
+bool ReadTableBox(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   switch (type) {
     case FourCC("stts"):
       return !RefuseDuplicate(parser, !track.timeToSample.empty(), "duplicate stts.") &&
-             ReadTimeRuns(cursor, boxEnd, track.timeToSample, &track.sampleTimeTotal);
+             ReadTimeRuns(cursor, box, track.timeToSample, &track.sampleTimeTotal);
     case FourCC("ctts"):
       return !RefuseDuplicate(parser, !track.compositionOffsets.empty(), "duplicate ctts.") &&
-             ReadTimeRuns(cursor, boxEnd, track.compositionOffsets, nullptr);
+             ReadTimeRuns(cursor, box, track.compositionOffsets, nullptr);
     case FourCC("stsc"):
       return !RefuseDuplicate(parser, !scratch.chunkRuns.empty(), "duplicate stsc.") &&
-             ReadChunkRuns(cursor, boxEnd, scratch.chunkRuns);
+             ReadChunkRuns(cursor, box, scratch.chunkRuns);
     case FourCC("stco"):
     case FourCC("co64"):
       return !RefuseDuplicate(parser, !track.chunks.empty(), "duplicate stco/co64.") &&
-             ReadChunkOffsets(cursor, boxEnd, type == FourCC("co64"), track.chunks);
+             ReadChunkOffsets(cursor, box, type == FourCC("co64"), track.chunks);
     case FourCC("stsz"):
       return !RefuseDuplicate(parser, !track.sampleSizes.empty(), "duplicate stsz/stz2.") &&
-             ReadSampleSizes(cursor, boxEnd, track);
+             ReadSampleSizes(cursor, box, track);
     case FourCC("stz2"):
       return !RefuseDuplicate(parser, !track.sampleSizes.empty(), "duplicate stsz/stz2.") &&
-             ReadCompactSampleSizes(parser, boxEnd, track);
+             ReadCompactSampleSizes(parser, box, track);
     case FourCC("stss"):
       return !RefuseDuplicate(parser, !track.syncSamples.empty(), "duplicate stss.") &&
-             ReadSyncSamples(cursor, boxEnd, track.syncSamples);
+             ReadSyncSamples(cursor, box, track.syncSamples);
     default:
       return true;
   }
@@ -190,9 +187,9 @@ bool ReadTableBox(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, u
 
 }  // namespace
 
-TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
-  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
-    if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch, childEnd);
-    return KeptUnlessFailed(ReadTableBox(parser, track, scratch, child.type, childEnd));
+TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+  return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
+    if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch, childSpan);
+    return KeptUnlessFailed(ReadTableBox(parser, track, scratch, child.type, childSpan));
   });
 }

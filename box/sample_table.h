@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                              uint64_t payloadSize);
+                              const BoxSpan& payload);

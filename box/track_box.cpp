@@ -1,6 +1,7 @@
 #include "box/track_box.h"
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/codec_handover.h"
 #include "box/edit_list.h"
 #include "box/media_header.h"
@@ -59,44 +60,43 @@ bool ReadDataReferences(OpenContext& parser, TrackScratch& scratch) {
   for (uint32_t i = 0; i < count; ++i) {
     BoxHeader entry;
     if (!ReadBoxHeader(cursor, entry)) return false;
-    const uint64_t entryEnd = cursor.Position() + entry.payloadSize;
+    const BoxSpan entrySpan = PayloadSpan(cursor, entry);
     uint8_t selfContained = 0;
     if (IsDataReferenceEntry(entry.type)) {
       if (!ReadFullBoxHeader(cursor, version, flags)) return false;
       selfContained = flags & 1;
     }
     scratch.dataReferences.push_back(selfContained);
-    cursor.Seek(entryEnd);
+    cursor.Seek(entrySpan.end);
   }
   return true;
 }
 
 TrackOutcome WalkMediaInformation(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                                  uint64_t payloadSize) {
-  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
+                                  const BoxSpan& payload) {
+  return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
       case FourCC("dinf"):
-        return WalkTrackBoxes(parser.cursor, child.payloadSize, [&](const BoxHeader& reference, uint64_t) {
-          if (reference.type != FourCC("dref")) return TrackOutcome::Kept;
-          return KeptUnlessFailed(ReadDataReferences(parser, scratch));
-        });
+        return KeptUnlessFailed(ReadChildrenOfType(parser.cursor, childSpan, FourCC("dref"), [&](const BoxSpan&) {
+          return ReadDataReferences(parser, scratch);
+        }));
       case FourCC("stbl"):
-        return ParseSampleTable(parser, track, scratch, child.payloadSize);
+        return ParseSampleTable(parser, track, scratch, childSpan);
       default:
         return TrackOutcome::Kept;
     }
   });
 }
 
-TrackOutcome WalkMedia(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
-  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t childEnd) {
+TrackOutcome WalkMedia(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+  return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
       case FourCC("hdlr"):
-        return KeptUnlessFailed(ReadHandler(parser, track, childEnd));
+        return KeptUnlessFailed(ReadHandler(parser, track, childSpan));
       case FourCC("mdhd"):
         return KeptUnlessFailed(ReadMediaHeader(parser, track, scratch));
       case FourCC("minf"):
-        return WalkMediaInformation(parser, track, scratch, child.payloadSize);
+        return WalkMediaInformation(parser, track, scratch, childSpan);
       default:
         return TrackOutcome::Kept;
     }
@@ -105,31 +105,33 @@ TrackOutcome WalkMedia(OpenContext& parser, Mp4Track& track, TrackScratch& scrat
 
 }  // namespace
 
-TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize) {
-  return WalkTrackBoxes(parser.cursor, payloadSize, [&](const BoxHeader& child, uint64_t) {
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+  return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
       case FourCC("tkhd"):
         return KeptUnlessFailed(ReadTrackHeader(parser, track));
       case FourCC("edts"):
-        return WalkTrackBoxes(parser.cursor, child.payloadSize, [&](const BoxHeader& edit, uint64_t) {
-          if (edit.type != FourCC("elst")) return TrackOutcome::Kept;
-          return KeptUnlessFailed(ReadEditList(parser, track, scratch));
-        });
+        return KeptUnlessFailed(ReadChildrenOfType(parser.cursor, childSpan, FourCC("elst"), [&](const BoxSpan&) {
+          return ReadEditList(parser, track, scratch);
+        }));
       case FourCC("mdia"):
-        return WalkMedia(parser, track, scratch, child.payloadSize);
+        return WalkMedia(parser, track, scratch, childSpan);
+      case FourCC("tref"):
+        if (parser.extensions) ReadTrackReferences(parser, childSpan);
+        return TrackOutcome::Kept;
       default:
         return TrackOutcome::Kept;
     }
   });
 }
 
-TrackOutcome ParseTrack(OpenContext& parser, uint64_t payloadSize, bool holdForFragments) {
+TrackOutcome ParseTrack(OpenContext& parser, const BoxSpan& payload, bool holdForFragments) {
   if (!parser.movie.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
   // Nothing appends to the track list while this track is read, so the
   // reference stays valid.
   Mp4Track& track = parser.movie.tracks.Last();
   TrackScratch scratch;
-  TrackOutcome outcome = WalkTrack(parser, track, scratch, payloadSize);
+  TrackOutcome outcome = WalkTrack(parser, track, scratch, payload);
   if (outcome == TrackOutcome::Kept && holdForFragments) {
     parser.heldTracks.push_back(HeldTrack{parser.movie.tracks.Count() - 1, std::move(scratch), 0});
     return outcome;

@@ -5,23 +5,24 @@
 #include <cstdint>
 
 #include "box/box_reader.h"
+#include "box/box_span.h"
 #include "box/open_context.h"
 
 // Appends a track, walks the trak payload at the cursor, then completes the
 // track (keeping or dropping it). A track held for fragments is walked only:
 // it joins the parser's held tracks and is completed once the fragments after
 // the movie have been read.
-TrackOutcome ParseTrack(OpenContext& parser, uint64_t payloadSize, bool holdForFragments = false);
+TrackOutcome ParseTrack(OpenContext& parser, const BoxSpan& payload, bool holdForFragments = false);
 
-// Walks the children of a container of `payloadSize` bytes at the cursor,
-// calling handle(child header, child end) for each; stops at the first
-// outcome other than Kept and returns it.
+// Walks the children of the container `span`, calling handle(child header,
+// child span) for each; stops at the first outcome other than Kept and
+// returns it.
 template <typename Handle>
-TrackOutcome WalkTrackBoxes(ByteCursor& cursor, uint64_t payloadSize, Handle handle) {
-  BoxWalk walk(cursor, payloadSize);
+TrackOutcome WalkTrackBoxes(ByteCursor& cursor, const BoxSpan& span, Handle handle) {
+  BoxWalk walk(cursor, span);
   BoxHeader child;
   while (walk.Next(child)) {
-    const TrackOutcome outcome = handle(child, walk.ChildEnd());
+    const TrackOutcome outcome = handle(child, walk.Child());
     if (outcome != TrackOutcome::Kept) return outcome;
   }
   return TrackOutcome::Kept;
@@ -31,4 +32,4 @@ inline TrackOutcome KeptUnlessFailed(bool read) { return read ? TrackOutcome::Ke
 
 // The walk of one trak payload into `track`, without the completion step:
 // Kept when the walk is over, Dropped or Fatal as the boxes decide.
-TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint64_t payloadSize);
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/audio_extensions.h"
+#include "codec/codec_table.h"
 #include "codec/esds.h"
 #include "codec/pcm_entry.h"
 
@@ -51,7 +52,7 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
 
 // The AC-3 specific box, in the entry or (as ffmpeg's QuickTime writer puts
 // it) in its "wave" child: fscod gives the rate, acmod and lfeon the channels.
-TrackOutcome ReadAc3Configuration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadAc3Configuration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   static const double kRateByCode[3] = {48000, 44100, 32000};
   uint64_t payloadSize = 0;
@@ -72,43 +73,24 @@ TrackOutcome ReadAc3Configuration(OpenContext& parser, Mp4Track& track, const Sa
   return TrackOutcome::Kept;
 }
 
-TrackOutcome ReadMpeg4AudioConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadMpeg4AudioConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
-  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
   const uint8_t objectType = info.objectTypeIndication;
+  const ObjectTypeRow* row = FindObjectType(FourCC("mp4a"), objectType, parser.extensions);
+  if (!row) return TrackOutcome::Dropped;
+  track.codecTag = row->codecTag;
   if (objectType == 0x40 || objectType == 0x41) {
     // The channelConfiguration of a plain AudioSpecificConfig (2 bytes, or 5
     // with the explicit extension signalling).
     const SharedBytesRef& config = track.codecPrivate;
     if (config.Length() == 2 || config.Length() == 5) track.widthOrChannels = (config.Data()[1] >> 3) & 15;
-    return TrackOutcome::Kept;
   }
-  if (objectType >= 0x66 && objectType <= 0x68) return TrackOutcome::Kept;  // MPEG-2 AAC profiles
-  switch (objectType) {
-    case 0x6B:
-      track.codecTag = FourCC("mp3a");
-      return TrackOutcome::Kept;
-    case 0xD3:
-      track.codecTag = FourCC("ac3 ");
-      return TrackOutcome::Kept;
-    case 0xD4:
-      track.codecTag = FourCC("dts ");
-      return TrackOutcome::Kept;
-    case 0xDD:
-    case 0xDE:
-      track.codecTag = FourCC("vorb");  // completed by the Vorbis step
-      return TrackOutcome::Kept;
-    default: {
-      const uint32_t codecTag = parser.extensions ? ExtensionObjectTypeTag(objectType) : 0;
-      if (codecTag == 0) return TrackOutcome::Dropped;
-      track.codecTag = codecTag;
-      return TrackOutcome::Kept;
-    }
-  }
+  return TrackOutcome::Kept;
 }
 
 // QDM2 decoders want the whole sample description, header included.
-TrackOutcome CopyWholeEntry(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome CopyWholeEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   parser.cursor.Seek(entry.start);
   return CopyEntryPayload(parser.cursor, entry, entry.end - entry.start, track.codecPrivate);
 }
@@ -127,7 +109,7 @@ void SetSampleRate(Mp4Track& track, double rate) {
 }
 
 TrackOutcome ParseAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry) {
+                             const BoxSpan& entry) {
   SoundDescription description;
   const bool isoLayout = parser.extensions && HasIsoSoundLayout(track.codecTag);
   if (!ReadSoundDescription(parser.cursor, track, scratch, isoLayout, description)) return TrackOutcome::Fatal;

@@ -17,4 +17,4 @@ struct SoundDescription {
 void SetSampleRate(Mp4Track& track, double rate);
 
 TrackOutcome ParseAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry);
+                             const BoxSpan& entry);

@@ -6,10 +6,6 @@
 
 #include "codec/audio_entry.h"
 
-// The codec tag of an "mp4a" objectTypeIndication that only the extensions
-// accept; 0 for any other.
-uint32_t ExtensionObjectTypeTag(uint8_t objectType);
-
 // An entry type the base parser drops; the cursor stands at its child boxes.
 TrackOutcome ParseExtensionAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                                      const SampleEntryBounds& entry, const SoundDescription& description);
+                                      const BoxSpan& entry, const SoundDescription& description);

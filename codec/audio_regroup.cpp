@@ -92,9 +92,8 @@ int64_t RescaleOffset(int64_t offset, uint64_t from, uint64_t to) {
 
 // Where a chunk's frames would end in the source, saturating.
 uint64_t ChunkEnd(const OpenContext& parser, const ChunkEntry& chunk, uint64_t bytesPerFrame) {
-  const uint64_t start = chunk.offset > UINT64_MAX - parser.movie.startOffset ? UINT64_MAX : parser.movie.startOffset + chunk.offset;
   const uint64_t bytes = uint64_t{chunk.samples} * bytesPerFrame;  // below 2^64: both factors are 32-bit
-  return bytes > UINT64_MAX - start ? UINT64_MAX : start + bytes;
+  return AddClamped(AddClamped(parser.movie.startOffset, chunk.offset), bytes);
 }
 
 // Cuts every chunk to the frames that lie in the file. Blocks past the end of

@@ -90,6 +90,41 @@ constexpr CodecTableRow kSelfDescribingVideo[] = {
     {FourCC("yuv2"), "V_FOURCC", kOwnTag},               {FourCC("v210"), "V_FOURCC", kOwnTag},
 };
 
+constexpr uint32_t kMp4a = FourCC("mp4a");
+constexpr uint32_t kMp4v = FourCC("mp4v");
+constexpr uint32_t kMp4s = FourCC("mp4s");
+
+constexpr ObjectTypeRow kObjectTypes[] = {
+    {kMp4a, 0x40, 0x41, kMp4a},              // MPEG-4 audio
+    {kMp4a, 0x66, 0x68, kMp4a},              // the MPEG-2 AAC profiles
+    {kMp4a, 0x6B, 0x6B, FourCC("mp3a")},     // MPEG-1 audio
+    {kMp4a, 0xD3, 0xD3, FourCC("ac3 ")},
+    {kMp4a, 0xD4, 0xD4, FourCC("dts ")},
+    {kMp4a, 0xDD, 0xDE, FourCC("vorb")},     // completed by the Vorbis step
+    {kMp4v, 0x20, 0x20, kMp4v},              // MPEG-4 Visual
+    {kMp4v, 0x60, 0x65, FourCC("mp2v")},     // the MPEG-2 video profiles
+    {kMp4v, 0x6A, 0x6A, FourCC("mp1v")},     // MPEG-1 video
+    {kMp4s, 0xD0, 0xD0, FourCC("ass ")},
+    {kMp4s, 0xD1, 0xD1, FourCC("ssa ")},
+    {kMp4s, 0xD2, 0xD2, FourCC("srt ")},
+    {kMp4s, 0xDF, 0xDF, FourCC("usf ")},
+    {kMp4s, 0xE0, 0xE0, FourCC("vobs")},
+};
+
+constexpr ObjectTypeRow kExtensionObjectTypes[] = {
+    {kMp4a, 0x69, 0x69, FourCC("mp3a")},  // MPEG-2 audio, used for MP3 below 32 kHz
+    {kMp4a, 0xA5, 0xA5, FourCC("ac3 ")},
+    {kMp4a, 0xA6, 0xA6, FourCC("ec-3")},
+    {kMp4a, 0xA9, 0xA9, FourCC("dts ")},
+};
+
+template <size_t N>
+const ObjectTypeRow* FindObjectTypeRow(const ObjectTypeRow (&table)[N], uint32_t entryType, uint8_t objectType) {
+  for (const ObjectTypeRow& row : table)
+    if (row.entryType == entryType && objectType >= row.first && objectType <= row.last) return &row;
+  return nullptr;
+}
+
 template <size_t N>
 const CodecTableRow* FindRow(const CodecTableRow (&table)[N], uint32_t fourcc) {
   for (const CodecTableRow& row : table)
@@ -107,3 +142,9 @@ const CodecTableRow* FindCodec(uint32_t fourcc, bool extensions) {
 }
 
 bool IsSelfDescribingVideo(uint32_t fourcc) { return FindRow(kSelfDescribingVideo, fourcc) != nullptr; }
+
+const ObjectTypeRow* FindObjectType(uint32_t entryType, uint8_t objectType, bool extensions) {
+  const ObjectTypeRow* row = FindObjectTypeRow(kObjectTypes, entryType, objectType);
+  if (row || !extensions) return row;
+  return FindObjectTypeRow(kExtensionObjectTypes, entryType, objectType);
+}

@@ -19,3 +19,16 @@ constexpr uint32_t kRawVideoKey = FourCC("raw\0");
 
 // A video row whose frames need no private data (extensions only).
 bool IsSelfDescribingVideo(uint32_t fourcc);
+
+// The codec tag that the "esds" objectTypeIndications from `first` to `last`
+// give a track of the sample entry type `entryType` ("mp4a", "mp4v", "mp4s").
+struct ObjectTypeRow {
+  uint32_t entryType;
+  uint8_t first;
+  uint8_t last;
+  uint32_t codecTag;
+};
+
+// The row of an object type; the rows of today's codecs only with
+// `extensions`. Null for an object type whose track is not kept.
+const ObjectTypeRow* FindObjectType(uint32_t entryType, uint8_t objectType, bool extensions);

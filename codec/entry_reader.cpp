@@ -5,31 +5,13 @@
 
 #include "box/box_reader.h"
 
-uint64_t EntryBytesLeft(const ByteCursor& cursor, const SampleEntryBounds& entry) {
-  const uint64_t position = cursor.Position();
-  return position < entry.end ? entry.end - position : 0;
-}
-
-SampleEntryBounds PayloadBounds(const ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize) {
-  const uint64_t left = EntryBytesLeft(cursor, entry);
-  const uint64_t position = cursor.Position();
-  return SampleEntryBounds{position, position + (payloadSize < left ? payloadSize : left)};
-}
-
-bool FindEntryChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize) {
-  uint64_t budget = EntryBytesLeft(cursor, entry);
-  if (!FindChildBox(cursor, budget, type)) return false;
-  payloadSize = budget;
-  return true;
-}
-
-bool FindEntryOrWaveChild(ByteCursor& cursor, const SampleEntryBounds& entry, uint32_t type, uint64_t& payloadSize) {
+bool FindEntryOrWaveChild(ByteCursor& cursor, const BoxSpan& entry, uint32_t type, uint64_t& payloadSize) {
   const uint64_t children = cursor.Position();
-  if (FindEntryChild(cursor, entry, type, payloadSize)) return true;
+  if (FindChildBox(cursor, entry, type, payloadSize)) return true;
   cursor.Seek(children);
   uint64_t waveSize = 0;
-  if (!FindEntryChild(cursor, entry, FourCC("wave"), waveSize)) return false;
-  return FindEntryChild(cursor, PayloadBounds(cursor, entry, waveSize), type, payloadSize);
+  if (!FindChildBox(cursor, entry, FourCC("wave"), waveSize)) return false;
+  return FindChildBox(cursor, entry.Child(cursor, waveSize), type, payloadSize);
 }
 
 bool ReadPayloadBytes(ByteCursor& cursor, uint32_t count, SharedBytesRef& out) {
@@ -42,17 +24,17 @@ bool ReadPayloadBytes(ByteCursor& cursor, uint32_t count, SharedBytesRef& out) {
   return true;
 }
 
-TrackOutcome CopyEntryPayload(ByteCursor& cursor, const SampleEntryBounds& entry, uint64_t payloadSize,
+TrackOutcome CopyEntryPayload(ByteCursor& cursor, const BoxSpan& entry, uint64_t payloadSize,
                               SharedBytesRef& out) {
-  if (payloadSize > EntryBytesLeft(cursor, entry) || payloadSize > INT32_MAX) return TrackOutcome::Dropped;
+  if (payloadSize > entry.BytesLeft(cursor) || payloadSize > INT32_MAX) return TrackOutcome::Dropped;
   if (!ReadPayloadBytes(cursor, static_cast<uint32_t>(payloadSize), out)) return TrackOutcome::Fatal;
   return TrackOutcome::Kept;
 }
 
-TrackOutcome CopyRequiredChild(OpenContext& parser, const SampleEntryBounds& entry, uint32_t type,
+TrackOutcome CopyRequiredChild(OpenContext& parser, const BoxSpan& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out) {
   uint64_t payloadSize = 0;
-  if (!FindEntryChild(parser.cursor, entry, type, payloadSize)) {
+  if (!FindChildBox(parser.cursor, entry, type, payloadSize)) {
     if (!missingMessage) return TrackOutcome::Dropped;
     parser.ReportError(missingMessage);
     return TrackOutcome::Fatal;

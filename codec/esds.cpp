@@ -33,47 +33,40 @@ bool ReadDescriptorLength(ByteCursor& cursor, uint32_t& length) {
   return true;
 }
 
-// Narrows `end` to the end of the box whose payload starts at the cursor.
-void NarrowToBox(const ByteCursor& cursor, const BoxHeader& header, uint64_t& end) {
-  const uint64_t position = cursor.Position();
-  if (header.payloadSize < end - position) end = position + header.payloadSize;
-}
-
 // Puts the cursor at the payload of the "esds" box, found directly or among
-// the children of a QuickTime "wave" box.
-bool EnterEsdsBox(ByteCursor& cursor, uint64_t& end) {
+// the children of a QuickTime "wave" box; `area` is cut at the end of each
+// box entered.
+bool EnterEsdsBox(ByteCursor& cursor, BoxSpan& area) {
   uint8_t extendedType[16];
   BoxHeader header;
   header.extendedType = extendedType;
-  if (!ReadBoxHeader(cursor, header) || header.undersized || cursor.Position() > end) return false;
+  if (!ReadBoxHeader(cursor, header) || header.undersized || cursor.Position() > area.end) return false;
   if (header.type == FourCC("wave")) {
-    NarrowToBox(cursor, header, end);
-    BoxWalk walk(cursor, header.payloadSize);
+    area = area.Child(cursor, header.payloadSize);
+    BoxWalk walk(cursor, PayloadSpan(cursor, header));
     BoxHeader child;
     child.extendedType = extendedType;
-    bool found = false;
-    while (!found && walk.Next(child)) found = child.type == FourCC("esds");
-    if (!found || child.undersized || cursor.Position() > end) return false;
+    if (!walk.NextOfType(FourCC("esds"), child) || cursor.Position() > area.end) return false;
     header = child;
   }
   if (header.type != FourCC("esds")) return false;
-  NarrowToBox(cursor, header, end);
+  area = area.Child(cursor, header.payloadSize);
   return true;
 }
 
-bool ReadDecoderSpecificInfo(ByteCursor& cursor, uint64_t end, SharedBytesRef& decoderSpecificInfo) {
+bool ReadDecoderSpecificInfo(ByteCursor& cursor, const BoxSpan& area, SharedBytesRef& decoderSpecificInfo) {
   uint32_t length = 0;
   if (!ReadDescriptorLength(cursor, length)) return false;
-  const uint64_t position = cursor.Position();
-  if (position > end || length > end - position || length > INT32_MAX) return false;
+  if (cursor.Position() > area.end || length > area.BytesLeft(cursor) || length > INT32_MAX) return false;
   return ReadPayloadBytes(cursor, length, decoderSpecificInfo);
 }
 
 }  // namespace
 
-bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo, uint64_t end) {
+bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo, const BoxSpan& entry) {
   info = EsInfo{};
-  if (!EnterEsdsBox(cursor, end)) return false;
+  BoxSpan area = entry;
+  if (!EnterEsdsBox(cursor, area)) return false;
 
   uint32_t flags = 0;
   if (!ReadFullBoxHeader(cursor, info.version, flags)) return false;
@@ -99,10 +92,10 @@ bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificI
   if (!ReadByte(cursor, info.objectTypeIndication) || !ReadByte(cursor, info.streamType)) return false;
   if (!cursor.ReadBE24(info.bufferSize) || !cursor.ReadBE32(info.maxBitrate) || !cursor.ReadBE32(info.avgBitrate))
     return false;
-  if (cursor.Position() > end) return false;
-  if (cursor.Position() == end) return true;  // the box ends before any DecoderSpecificInfo
+  if (cursor.Position() > area.end) return false;
+  if (cursor.Position() == area.end) return true;  // the box ends before any DecoderSpecificInfo
 
   if (!ReadByte(cursor, tag)) return false;
   if (tag != kDecoderSpecificInfoTag) return true;
-  return ReadDecoderSpecificInfo(cursor, end, decoderSpecificInfo);
+  return ReadDecoderSpecificInfo(cursor, area, decoderSpecificInfo);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/byte_cursor.h"
 #include "box/shared_bytes.h"
 
@@ -18,8 +19,7 @@ struct EsInfo {
   uint32_t avgBitrate = 0;
 };
 
-// On success with a DecoderSpecificInfo, `decoderSpecificInfo` is replaced by it.
-// Nothing is read past the "esds" box, nor past `end` (the end of the
-// enclosing sample entry, when the caller knows it).
-bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo,
-              uint64_t end = UINT64_MAX);
+// Reads the "esds" box at the cursor. On success with a DecoderSpecificInfo,
+// `decoderSpecificInfo` is replaced by it. Nothing is read past the "esds"
+// box, nor past the end of `entry`, the enclosing sample entry.
+bool ReadEsds(ByteCursor& cursor, EsInfo& info, SharedBytesRef& decoderSpecificInfo, const BoxSpan& entry);

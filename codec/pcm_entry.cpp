@@ -41,7 +41,7 @@ bool ReadLpcmFields(ByteCursor& cursor, const SoundDescription& description, Lpc
 
 // An "enda" box (QuickTime puts it in "wave") whose value has its low byte
 // set marks little-endian samples.
-bool MarkedLittleEndian(ByteCursor& cursor, const SampleEntryBounds& entry) {
+bool MarkedLittleEndian(ByteCursor& cursor, const BoxSpan& entry) {
   uint64_t payloadSize = 0;
   uint32_t value = 0;
   return FindEntryOrWaveChild(cursor, entry, FourCC("enda"), payloadSize) && payloadSize >= 2 &&
@@ -50,10 +50,10 @@ bool MarkedLittleEndian(ByteCursor& cursor, const SampleEntryBounds& entry) {
 
 // ISO/IEC 23003-5: "pcmC" (a full box) holds the format flags, whose lowest
 // bit marks little-endian samples, and the sample size in bits.
-TrackOutcome ReadIsoPcmFormat(ByteCursor& cursor, const SampleEntryBounds& entry, PcmFormat& format) {
+TrackOutcome ReadIsoPcmFormat(ByteCursor& cursor, const BoxSpan& entry, PcmFormat& format) {
   uint64_t payloadSize = 0;
   uint32_t versionAndFlags = 0;
-  if (!FindEntryChild(cursor, entry, FourCC("pcmC"), payloadSize) || payloadSize < 6) return TrackOutcome::Dropped;
+  if (!FindChildBox(cursor, entry, FourCC("pcmC"), payloadSize) || payloadSize < 6) return TrackOutcome::Dropped;
   if (!cursor.ReadBE32(versionAndFlags)) return TrackOutcome::Fatal;
   const int32_t flags = cursor.ReadU8();
   const int32_t bits = cursor.ReadU8();
@@ -116,7 +116,7 @@ bool IsPcmEntryType(uint32_t type) {
 }
 
 TrackOutcome ReadPcmEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                          const SampleEntryBounds& entry, const SoundDescription& description) {
+                          const BoxSpan& entry, const SoundDescription& description) {
   const uint32_t type = track.codecTag;
   PcmFormat format;
   format.isFloat = type == FourCC("fl32") || type == FourCC("fl64") || type == FourCC("fpcm");

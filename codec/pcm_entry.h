@@ -11,4 +11,4 @@
 bool HasIsoSoundLayout(uint32_t type);
 bool IsPcmEntryType(uint32_t type);
 TrackOutcome ReadPcmEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                          const SampleEntryBounds& entry, const SoundDescription& description);
+                          const BoxSpan& entry, const SoundDescription& description);

@@ -9,10 +9,10 @@ namespace {
 
 // The scheme type of the entry's protection scheme information, 0 when the
 // entry has none that can be read.
-uint32_t ProtectionScheme(ByteCursor& cursor, const SampleEntryBounds& entry) {
+uint32_t ProtectionScheme(ByteCursor& cursor, const BoxSpan& entry) {
   uint64_t payloadSize = 0;
-  if (!FindEntryChild(cursor, entry, FourCC("sinf"), payloadSize)) return 0;
-  if (!FindEntryChild(cursor, PayloadBounds(cursor, entry, payloadSize), FourCC("schm"), payloadSize)) return 0;
+  if (!FindChildBox(cursor, entry, FourCC("sinf"), payloadSize)) return 0;
+  if (!FindChildBox(cursor, entry.Child(cursor, payloadSize), FourCC("schm"), payloadSize)) return 0;
   uint8_t version = 0;
   uint32_t flags = 0;
   uint32_t scheme = 0;
@@ -22,7 +22,7 @@ uint32_t ProtectionScheme(ByteCursor& cursor, const SampleEntryBounds& entry) {
 
 }  // namespace
 
-TrackOutcome DropUnsupportedEntry(OpenContext& parser, const Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome DropUnsupportedEntry(OpenContext& parser, const Mp4Track& track, const BoxSpan& entry) {
   // Tracks are named by their "tkhd" track_ID, as the file and other tools name them.
   const std::string name = "track " + std::to_string(track.trackId);
   std::string message;

@@ -7,4 +7,4 @@
 // Reports why the track cannot be played and returns Dropped. An encrypted
 // entry ("encv", "enca") names the scheme of its "sinf"/"schm"; any other
 // names its own type. The cursor stands at the entry's child boxes.
-TrackOutcome DropUnsupportedEntry(OpenContext& parser, const Mp4Track& track, const SampleEntryBounds& entry);
+TrackOutcome DropUnsupportedEntry(OpenContext& parser, const Mp4Track& track, const BoxSpan& entry);

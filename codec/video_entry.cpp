@@ -12,39 +12,32 @@ constexpr uint64_t kBoxHeaderSize = 8;
 
 // "avcC" is required (without it: `missingMessage`, or a dropped track when
 // there is none); an "mvcC" after it carries the multiview configuration.
-TrackOutcome ReadAvcConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry,
+TrackOutcome ReadAvcConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry,
                                   const char* missingMessage) {
   TrackOutcome outcome = CopyRequiredChild(parser, entry, FourCC("avcC"), missingMessage, track.codecPrivate);
   if (outcome != TrackOutcome::Kept) return outcome;
   uint64_t payloadSize = 0;
-  if (!FindEntryChild(parser.cursor, entry, FourCC("mvcC"), payloadSize)) return TrackOutcome::Kept;
+  if (!FindChildBox(parser.cursor, entry, FourCC("mvcC"), payloadSize)) return TrackOutcome::Kept;
   return CopyEntryPayload(parser.cursor, entry, payloadSize, track.codecPrivateAlt);
 }
 
-TrackOutcome ReadMpeg4VisualConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadMpeg4VisualConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
-  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry.end)) return TrackOutcome::Dropped;
-  const uint8_t objectType = info.objectTypeIndication;
-  if (objectType == 0x20) return TrackOutcome::Kept;  // MPEG-4 Visual
-  if (objectType >= 0x60 && objectType <= 0x65) {     // the MPEG-2 video profiles
-    track.codecTag = FourCC("mp2v");
-    return TrackOutcome::Kept;
-  }
-  if (objectType == 0x6A) {  // MPEG-1 video
-    track.codecTag = FourCC("mp1v");
-    return TrackOutcome::Kept;
-  }
-  return TrackOutcome::Dropped;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
+  const ObjectTypeRow* row = FindObjectType(FourCC("mp4v"), info.objectTypeIndication, false);
+  if (!row) return TrackOutcome::Dropped;
+  track.codecTag = row->codecTag;
+  return TrackOutcome::Kept;
 }
 
 // Codecs known only by their FOURCC carry the payload of the first box after
 // the fixed fields, whatever its type. An entry that ends there has none.
-TrackOutcome ReadFirstChildPayload(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadFirstChildPayload(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   const CodecTableRow* row = FindCodec(track.codecTag, parser.extensions);
   if (!row || row->fourccValue == 0)
     return parser.extensions ? DropUnsupportedEntry(parser, track, entry) : TrackOutcome::Dropped;
   ByteCursor& cursor = parser.cursor;
-  if (EntryBytesLeft(cursor, entry) < kBoxHeaderSize) return TrackOutcome::Kept;
+  if (entry.BytesLeft(cursor) < kBoxHeaderSize) return TrackOutcome::Kept;
   uint8_t extendedType[16];
   BoxHeader child;
   child.extendedType = extendedType;
@@ -85,7 +78,7 @@ uint32_t ExtensionVideoKey(uint32_t type) {
 
 // Today's codecs, read only with the extensions on. A missing configuration
 // box drops the track instead of failing the parse.
-TrackOutcome ReadExtensionConfiguration(OpenContext& parser, Mp4Track& track, const SampleEntryBounds& entry) {
+TrackOutcome ReadExtensionConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   track.codecTag = ExtensionVideoKey(track.codecTag);
   if (track.codecTag == FourCC("mp2v") || IsSelfDescribingVideo(track.codecTag)) return TrackOutcome::Kept;
   switch (track.codecTag) {
@@ -106,7 +99,7 @@ TrackOutcome ReadExtensionConfiguration(OpenContext& parser, Mp4Track& track, co
 
 }  // namespace
 
-TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&, const SampleEntryBounds& entry) {
+TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&, const BoxSpan& entry) {
   ByteCursor& cursor = parser.cursor;
   cursor.Skip(16);
   uint32_t width = 0;
@@ -131,7 +124,7 @@ TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&
 
 // The parameter sets of each sample description of a track that has several.
 TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                                    const SampleEntryBounds& entry, uint32_t entryType) {
+                                    const BoxSpan& entry, uint32_t entryType) {
   if (!CarriesParameterSets(track.codecTag)) return TrackOutcome::Kept;
   // Units of every description carry the length size the first one states,
   // which is the one the host's decoder was set up with.

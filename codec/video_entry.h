@@ -6,10 +6,10 @@
 #include "codec/entry_reader.h"
 
 TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                             const SampleEntryBounds& entry);
+                             const BoxSpan& entry);
 
 // A later sample description of the track's own type, with the cursor at
 // offset 16 of it: keeps its parameter sets for frame reading when the codec
 // has them (the first description's from the track's private data).
 TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
-                                    const SampleEntryBounds& entry, uint32_t entryType);
+                                    const BoxSpan& entry, uint32_t entryType);

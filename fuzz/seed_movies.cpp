@@ -318,6 +318,24 @@ Bytes Fragmented() {
   return Cat({WholeFile(movie), Fragment(1, 200, {100, 50, 70, 20}), Fragment(2, 360, {30, 30})});
 }
 
+// A QuickTime chapter track without "chpl": UTF-8 and UTF-16 titles, each
+// with its "encd" box, named by the video track; a second named text track.
+Bytes ChapterTrack() {
+  auto chapter = [](const Bytes& title) {
+    return Cat({U16(static_cast<uint16_t>(title.size())), title, Box("encd", U32(0x100))});
+  };
+  TrackSpec video = Video(AvcEntry());
+  video.moreTrack = Box("tref", {Box("chap", {U32(2), U32(3)})});
+  TrackSpec titles = Track("text", QuickTimeTextEntry("Geneva"),
+                           {chapter(Text("Opening")), chapter({0xFE, 0xFF, 0x00, 0x43, 0x00, 0xE9}),
+                            chapter({0xFF, 0xFE, 0xE5, 0x65}), chapter({})},
+                           1000, 100);
+  TrackSpec links = Track("text", Tx3gEntry(0, 0x000000FF, "tx3g"), {chapter(Text("example.com"))}, 1000, 400);
+  MovieSpec movie;
+  movie.tracks = {video, titles, links};
+  return WholeFile(movie);
+}
+
 }  // namespace
 
 std::vector<SeedFile> SeedMovies() {
@@ -333,7 +351,8 @@ std::vector<SeedFile> SeedMovies() {
           {"video_codecs.mov", VideoCodecs()},
           {"todays_codecs.mp4", TodaysCodecs()},
           {"camera_video.mov", CameraVideo()},
-          {"fragmented.mp4", Fragmented()}};
+          {"fragmented.mp4", Fragmented()},
+          {"chapter_track.mov", ChapterTrack()}};
 }
 
 }  // namespace ostrel_fuzz

@@ -3,6 +3,7 @@
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/movie_box.h"
+#include "plugin/chapter_titles.h"
 #include "subtitle/timed_text_setup.h"
 
 namespace {
@@ -42,7 +43,7 @@ HRESULT ScanTopLevelBoxes(OpenContext& state) {
     BoxHeader box;
     box.extendedType = extendedType;
     if (!ReadBoxHeader(cursor, box) || box.undersized || !IsPrintableType(box.type)) break;
-    const uint64_t end = cursor.Position() + box.payloadSize;
+    const BoxSpan payload = PayloadSpan(cursor, box);
     if (box.type == FourCC("ftyp")) {
       if (fileTypeSeen) break;
       if (box.payloadSize < 8) {
@@ -54,26 +55,33 @@ HRESULT ScanTopLevelBoxes(OpenContext& state) {
       fileTypeSeen = true;
     } else if (box.type == FourCC("moov")) {
       movieMet = true;
-      if (!ParseMovie(state, box.payloadSize)) break;
+      if (!ParseMovie(state, payload)) break;
+      // Chapter titles often follow the movie, where the scan's next window
+      // holds them.
+      cursor.Seek(payload.end);
+      ReadChapterTrackTitles(state);
       if (state.movie.tracks.Empty() && state.movie.redirects.Empty())
         state.ReportError("no supported tracks found.");
       else
         status = S_OK;
       if (state.avoidSeeks) break;
     } else if (box.type == FourCC("moof") && fragments.Waiting()) {
-      fragments.ReadMovieFragment(state.movie.scanPosition, box.payloadSize);
+      fragments.ReadMovieFragment(state.movie.scanPosition, payload);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
       stopReported = true;
       break;
     }
     // Whatever the box's reader did, the next box starts where this one ends.
-    cursor.Seek(end);
+    cursor.Seek(payload.end);
   }
   // Most often a recording cut off before its movie box was written.
   if (state.extensions && !movieMet && !stopReported)
     state.ReportError("no movie box found; the file may be incomplete");
   const HRESULT result = fragments.Finish(status);
+  // A fragmented movie's chapter track is taken once its fragments are in.
+  ReadChapterTrackTitles(state);
+  state.chapterTracks = ChapterTracks();
   // Once, over the finished list: fragment completion may drop tracks, and
   // any movie box may hold the video track that sizes the text.
   if (SUCCEEDED(result)) FinishTimedTextTracks(state.movie.tracks);

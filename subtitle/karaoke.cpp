@@ -11,11 +11,11 @@ constexpr uint32_t kKaraokeEntrySize = 8;  // end time, start and end character
 
 }  // namespace
 
-bool ApplyKaraokeBox(ByteCursor& cursor, TimedTextEvent& event, uint64_t limit) {
+bool ApplyKaraokeBox(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& box) {
   uint32_t startTime = 0;
   uint32_t entryCount = 0;
   if (!cursor.ReadBE32(startTime) || !cursor.ReadBE16(entryCount)) return false;
-  entryCount = RecordsInBox(cursor, limit, entryCount, kKaraokeEntrySize);
+  entryCount = RecordsInBox(cursor, box, entryCount, kKaraokeEntrySize);
   for (uint32_t i = 0; i < entryCount; ++i) {
     uint32_t endTime = 0;
     CellRange range;

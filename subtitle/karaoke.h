@@ -8,9 +8,9 @@
 #include "box/byte_cursor.h"
 #include "subtitle/modifier_boxes.h"
 
-// Reads a "krok" payload whose entries end at `limit`; false when a field
+// Reads a "krok" payload whose entries end inside `box`; false when a field
 // cannot be read.
-bool ApplyKaraokeBox(ByteCursor& cursor, TimedTextEvent& event, uint64_t limit);
+bool ApplyKaraokeBox(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& box);
 
 // Appends the highlight colour to head and one {\kf} per line, each line's
 // share of the duration by its length.

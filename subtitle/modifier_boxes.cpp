@@ -19,10 +19,10 @@ constexpr uint32_t kStyleRecordSize = 12;
 constexpr int kBlinkPeriodMs = 750;
 
 // An unreadable entry count skips the box; an unreadable record fails the sample.
-bool ApplyStyleBox(ByteCursor& cursor, TimedTextEvent& event, uint64_t limit) {
+bool ApplyStyleBox(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& box) {
   uint32_t entryCount = 0;
   if (!cursor.ReadBE16(entryCount)) return true;
-  entryCount = RecordsInBox(cursor, limit, entryCount, kStyleRecordSize);
+  entryCount = RecordsInBox(cursor, box, entryCount, kStyleRecordSize);
   for (uint32_t i = 0; i < entryCount; ++i) {
     StyleRecord style;
     if (!ReadStyleRecord(cursor, style)) return false;
@@ -69,11 +69,11 @@ bool ApplyBlinkBox(ByteCursor& cursor, TimedTextEvent& event) {
   return true;
 }
 
-// `limit` is where the box's counted records must end.
-bool ApplyModifierBox(ByteCursor& cursor, TimedTextEvent& event, uint32_t type, uint64_t limit) {
+// The box's counted records must end inside `box`.
+bool ApplyModifierBox(ByteCursor& cursor, TimedTextEvent& event, uint32_t type, const BoxSpan& box) {
   switch (type) {
     case kStyl:
-      return ApplyStyleBox(cursor, event, limit);
+      return ApplyStyleBox(cursor, event, box);
     case kHlit:
       return ApplyHighlightBox(cursor, event);
     case kHclr:
@@ -81,7 +81,7 @@ bool ApplyModifierBox(ByteCursor& cursor, TimedTextEvent& event, uint32_t type, 
     case kKrok:
       // Continuous karaoke times the lines itself.
       if (event.displayFlags & kContinuousKaraokeFlag) return true;
-      return ApplyKaraokeBox(cursor, event, limit);
+      return ApplyKaraokeBox(cursor, event, box);
     case kBlnk:
       return ApplyBlinkBox(cursor, event);
     case kTbox:
@@ -101,24 +101,21 @@ bool ReadCellRange(ByteCursor& cursor, TextCells& cells, CellRange& range) {
   return true;
 }
 
-uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, uint32_t recordSize) {
-  const uint64_t position = cursor.Position();
-  const uint64_t available = limit > position ? limit - position : 0;
-  return static_cast<uint32_t>(std::min<uint64_t>(count, available / recordSize));
+uint32_t RecordsInBox(const ByteCursor& cursor, const BoxSpan& box, uint32_t count, uint32_t recordSize) {
+  return static_cast<uint32_t>(std::min<uint64_t>(count, box.BytesLeft(cursor) / recordSize));
 }
 
-bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, uint64_t areaEnd) {
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& area) {
   uint8_t extendedType[16];
-  while (cursor.Position() < areaEnd) {
+  while (cursor.Position() < area.end) {
     BoxHeader header;
     header.extendedType = extendedType;
     if (!ReadBoxHeader(cursor, header)) break;
-    const uint64_t payloadStart = cursor.Position();
-    const uint64_t boxEnd = payloadStart + header.payloadSize;
-    // An empty, undersized or wrapping size would stall the scan or send it back.
-    if (boxEnd <= payloadStart) break;
-    if (!ApplyModifierBox(cursor, event, header.type, std::min(boxEnd, areaEnd))) return false;
-    cursor.Seek(boxEnd);
+    const BoxSpan box = PayloadSpan(cursor, header);
+    // An empty or undersized box would stall the scan.
+    if (box.end <= box.start) break;
+    if (!ApplyModifierBox(cursor, event, header.type, area.Child(cursor, header.payloadSize))) return false;
+    cursor.Seek(box.end);
   }
   return true;
 }

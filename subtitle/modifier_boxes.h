@@ -6,6 +6,7 @@
 #include <string>
 
 #include "box/box_reader.h"
+#include "box/box_span.h"
 #include "subtitle/text_cells.h"
 
 // The working values of one sample's conversion.
@@ -35,10 +36,10 @@ constexpr uint32_t kMaxBlinkTransitions = 80;
 bool ReadCellRange(ByteCursor& cursor, TextCells& cells, CellRange& range);
 
 // How many of `count` records of `recordSize` bytes lie between the cursor and
-// `limit`: counts from the file never reach beyond their box.
-uint32_t RecordsInBox(const ByteCursor& cursor, uint64_t limit, uint32_t count, uint32_t recordSize);
+// the end of `box`: counts from the file never reach beyond their box.
+uint32_t RecordsInBox(const ByteCursor& cursor, const BoxSpan& box, uint32_t count, uint32_t recordSize);
 
-// Scans the boxes from the cursor up to `areaEnd`. False when a box's fields
-// cannot be read (the sample then yields no event); an unreadable header, or
-// a box that does not end beyond its header, just ends the scan.
-bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, uint64_t areaEnd);
+// Scans the boxes from the cursor up to the end of `area`. False when a box's
+// fields cannot be read (the sample then yields no event); an unreadable
+// header, or a box that does not end beyond its header, just ends the scan.
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& area);

@@ -21,20 +21,19 @@ constexpr uint64_t kSmallestFontTable = kFontTableHeader + 2;  // with its entry
 // font face, a reserved byte, a reserved 16-bit value, text colour (3 x 16).
 constexpr uint64_t kQuickTimeFields = 43;
 
-bool IsTx3gLayout(ByteCursor& cursor, uint64_t body, uint64_t entryEnd) {
-  if (entryEnd < body || entryEnd - body < kTx3gFields + kSmallestFontTable) return false;
+// `bodyBytes`: the bytes of the entry from `body` on.
+bool IsTx3gLayout(ByteCursor& cursor, uint64_t body, uint64_t bodyBytes) {
+  if (bodyBytes < kTx3gFields + kSmallestFontTable) return false;
   cursor.Seek(body + kTx3gFields);
   uint32_t size = 0;
   uint32_t type = 0;
   if (!cursor.ReadBE32(size) || !cursor.ReadBE32(type)) return false;
-  return type == FourCC("ftab") && size >= kSmallestFontTable && size <= entryEnd - body - kTx3gFields;
+  return type == FourCC("ftab") && size >= kSmallestFontTable && size <= bodyBytes - kTx3gFields;
 }
 
 // The fixed fields lie in the entry. The font name after them is not used,
 // and QuickTime itself writes entries that end before it.
-bool IsQuickTimeLayout(uint64_t body, uint64_t entryEnd) {
-  return entryEnd >= body && entryEnd - body >= kQuickTimeFields;
-}
+bool IsQuickTimeLayout(uint64_t bodyBytes) { return bodyBytes >= kQuickTimeFields; }
 
 std::u16string DecodeQuickTimeText(const uint8_t* bytes, uint32_t length) {
   const bool marked = length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
@@ -57,11 +56,12 @@ std::u16string WithLineFeeds(const std::u16string& text) {
 
 }  // namespace
 
-TextEntryLayout FindTextEntryLayout(ByteCursor& cursor, uint64_t entryEnd) {
+TextEntryLayout FindTextEntryLayout(ByteCursor& cursor, const BoxSpan& entry) {
   const uint64_t body = cursor.Position();
+  const uint64_t bodyBytes = entry.BytesLeft(cursor);
   TextEntryLayout layout = TextEntryLayout::Neither;
-  if (IsTx3gLayout(cursor, body, entryEnd)) layout = TextEntryLayout::Tx3g;
-  else if (IsQuickTimeLayout(body, entryEnd)) layout = TextEntryLayout::QuickTime;
+  if (IsTx3gLayout(cursor, body, bodyBytes)) layout = TextEntryLayout::Tx3g;
+  else if (IsQuickTimeLayout(bodyBytes)) layout = TextEntryLayout::QuickTime;
   cursor.Seek(body);
   return layout;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "box/box_span.h"
 #include "box/byte_cursor.h"
 #include "box/shared_bytes.h"
 
@@ -14,8 +15,9 @@ enum class TextEntryLayout {
 };
 
 // The layout of the entry body at the cursor (just after the data reference
-// index), for an entry that ends at `entryEnd`; the cursor is put back there.
-TextEntryLayout FindTextEntryLayout(ByteCursor& cursor, uint64_t entryEnd);
+// index), for an entry that ends at the end of `entry`; the cursor is put
+// back there.
+TextEntryLayout FindTextEntryLayout(ByteCursor& cursor, const BoxSpan& entry);
 
 // A sample's text (after its 16-bit length; any boxes after it are left out)
 // in UTF-8 with line feeds for QuickTime's carriage returns: UTF-16 or UTF-8

@@ -12,19 +12,12 @@
 
 namespace {
 
-const std::string& FontName(const TimedTextDescription& description) {
-  static const std::string kFallback = "Arial";
-  for (const FontRecord& font : description.fonts)
-    if (font.fontId == description.defaultStyle.fontId) return font.name;
-  return kFallback;
-}
-
 // The tag block that sets the description's defaults.
 std::u16string DefaultTags(const TimedTextDescription& description, const TimedTextEvent& event) {
   const StyleRecord& style = description.defaultStyle;
   std::u16string head =
       FormatTag("{\\an%d}", AlignmentNumber(description.horizontalJustification, description.verticalJustification));
-  head += FormatTag("{\\fn%s}", FontName(description).c_str());
+  head += FormatTag("{\\fn%s}", description.fontName.c_str());
   head += event.defaultColourTag;
   head += ColourTag(2, style.textColor);
   head += event.defaultSizeTag;
@@ -89,7 +82,7 @@ bool ConvertTimedTextSample(ByteCursor& cursor, const TimedTextDescription& desc
   if (!cursor.ReadBE16(textLength) || textLength == 0 || textLength > size - 2) return false;
   SharedBytesRef textBytes = NewSharedBytes(textLength);
   if (!cursor.ReadBytes(textBytes.MutableData(), static_cast<int32_t>(textLength))) return false;
-  const uint64_t modifierEnd = cursor.Position() + (size - 2 - textLength);
+  const BoxSpan modifiers = BoxSpan::Of(cursor.Position(), size - 2 - textLength);
 
   TimedTextEvent event;
   event.displayFlags = description.displayFlags;
@@ -103,7 +96,7 @@ bool ConvertTimedTextSample(ByteCursor& cursor, const TimedTextDescription& desc
   event.blinkTransitionsLeft = kMaxBlinkTransitions;
 
   std::u16string head = DefaultTags(description, event);
-  if (!ApplyModifierBoxes(cursor, event, modifierEnd)) return false;
+  if (!ApplyModifierBoxes(cursor, event, modifiers)) return false;
   if (event.displayFlags & kContinuousKaraokeFlag) AddContinuousKaraoke(event, head);
   AppendCells(head, event.cells, (event.displayFlags & kVerticalTextFlag) != 0);
 

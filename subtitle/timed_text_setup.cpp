@@ -33,27 +33,30 @@ bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
 }
 
 // The font table follows the default style directly; its records must fit in
-// its payload. False drops the track.
+// its payload. Gives the description its font name. False drops the track.
 bool ReadFontTable(OpenContext& parser, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header) || header.type != kFtab || header.payloadSize < 2) return false;
+  const BoxSpan table = PayloadSpan(cursor, header);
   uint32_t fontCount = 0;
   if (!cursor.ReadBE16(fontCount)) return false;
-  uint64_t remaining = header.payloadSize - 2;
   for (uint32_t i = 0; i < fontCount; ++i) {
-    if (remaining < 3) return false;
+    if (table.BytesLeft(cursor) < 3) return false;
     uint32_t fontId = 0;
     if (!cursor.ReadBE16(fontId)) return false;
     const int32_t nameLength = cursor.ReadU8();
     if (nameLength < 0) return false;
-    remaining -= 3;
-    if (static_cast<uint64_t>(nameLength) > remaining) return false;
+    if (static_cast<uint64_t>(nameLength) > table.BytesLeft(cursor)) return false;
     SharedBytesRef nameBytes = NewSharedBytes(static_cast<uint32_t>(nameLength));
     if (!cursor.ReadBytes(nameBytes.MutableData(), nameLength)) return false;
-    remaining -= static_cast<uint64_t>(nameLength);
     std::string name = NarrowFromWide(MapFontName(DecodeSampleText(std::move(nameBytes))));
     if (!name.empty()) description.fonts.push_back(FontRecord{fontId, std::move(name)});
+  }
+  for (const FontRecord& font : description.fonts) {
+    if (font.fontId != description.defaultStyle.fontId) continue;
+    description.fontName = font.name;
+    break;
   }
   return true;
 }
@@ -62,7 +65,7 @@ EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch,
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
-  const uint64_t entryEnd = cursor.Position() + header.payloadSize;
+  const BoxSpan payload = PayloadSpan(cursor, header);
   // With the extensions, QuickTime's "text" entry too: ffmpeg writes it in
   // the tx3g layout, older QuickTime files in its own.
   const bool textEntry = parser.extensions && header.type == kText;
@@ -72,7 +75,7 @@ EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch,
   if (!cursor.ReadBE16(dataReferenceIndex)) return EntryResult::Fatal;
   if (CheckDataReference(parser, scratch, dataReferenceIndex) != TrackOutcome::Kept) return EntryResult::Dropped;
   if (textEntry) {
-    switch (FindTextEntryLayout(cursor, entryEnd)) {
+    switch (FindTextEntryLayout(cursor, payload)) {
       case TextEntryLayout::Tx3g:
         break;
       case TextEntryLayout::QuickTime:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/codec_table.h"
 #include "codec/esds.h"
 #include "subtitle/shared_text.h"
 
@@ -14,24 +15,6 @@ constexpr uint32_t kVobs = FourCC("vobs");
 constexpr uint32_t kPaletteBytes = 64;  // 16 entries of 0, Y, Cr, Cb
 constexpr uint32_t kDefaultWidth = 720u << 16;
 constexpr uint32_t kDefaultHeight = 576u << 16;
-
-// The sample-entry type for an objectTypeIndication, 0 for none.
-uint32_t SubtitleKind(uint8_t objectTypeIndication) {
-  switch (objectTypeIndication) {
-    case 0xD0:
-      return FourCC("ass ");
-    case 0xD1:
-      return FourCC("ssa ");
-    case 0xD2:
-      return FourCC("srt ");
-    case 0xDF:
-      return FourCC("usf ");
-    case 0xE0:
-      return kVobs;
-    default:
-      return 0;
-  }
-}
 
 int ClampToByte(int value) { return std::min(255, std::max(0, value)); }
 
@@ -51,12 +34,13 @@ void AppendPaletteColour(std::string& text, const uint8_t* entry) {
 
 }  // namespace
 
-TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, uint64_t entryEnd) {
+TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   if (track.codecTag != kMp4s) return TrackOutcome::Dropped;
   EsInfo info;
-  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entryEnd)) return TrackOutcome::Dropped;
-  track.codecTag = SubtitleKind(info.objectTypeIndication);
-  if (track.codecTag == 0) return TrackOutcome::Dropped;
+  if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
+  const ObjectTypeRow* row = FindObjectType(kMp4s, info.objectTypeIndication, false);
+  if (!row) return TrackOutcome::Dropped;
+  track.codecTag = row->codecTag;
   if (track.codecTag == kVobs && track.codecPrivate.Length() < kPaletteBytes) return TrackOutcome::Dropped;
   return TrackOutcome::Kept;
 }

@@ -1,8 +1,9 @@
 // MPEG-4 subpicture tracks: VobSub and the text subtitle kinds.
 #pragma once
 
+#include "box/box_span.h"
 #include "box/open_context.h"
 
-// `entryEnd` is the end of the sample entry, which the "esds" is read within.
-TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, uint64_t entryEnd = UINT64_MAX);
+// The "esds" at the cursor is read within `entry`, the whole sample entry.
+TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry);
 TrackOutcome BuildVobSubHeader(OpenContext& parser, Mp4Track& track);

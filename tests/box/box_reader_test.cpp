@@ -30,10 +30,10 @@ std::string TypeText(uint32_t type) {
           static_cast<char>(type)};
 }
 
-// The types of the children a walk visits.
+// The types of the children a walk of `payloadSize` bytes from the cursor visits.
 std::vector<std::string> WalkTypes(ByteCursor& cursor, uint64_t payloadSize) {
   std::vector<std::string> types;
-  BoxWalk walk(cursor, payloadSize);
+  BoxWalk walk(cursor, BoxSpan::Of(cursor.Position(), payloadSize));
   BoxHeader child;
   while (walk.Next(child)) types.push_back(TypeText(child.type));
   return types;
@@ -130,17 +130,17 @@ TEST_F(BoxReaderTest, WalkVisitsChildrenInOrder) {
 
 TEST_F(BoxReaderTest, WalkSeeksToEachChildEndWhateverTheHandlerRead) {
   ByteCursor& cursor = Over(Cat({Box("aaaa", Zeros(3000)), Box("bbbb", Zeros(10)), Box("cccc", Zeros(1))}));
-  BoxWalk walk(cursor, 3008 + 18 + 9);
+  BoxWalk walk(cursor, BoxSpan{0, 3008 + 18 + 9});
   BoxHeader child;
   std::vector<std::string> types;
   while (walk.Next(child)) {
     types.push_back(TypeText(child.type));
-    EXPECT_EQ(walk.ChildEnd(), cursor.Position() + child.payloadSize);
+    EXPECT_EQ(walk.Child().start, cursor.Position());
+    EXPECT_EQ(walk.Child().end, cursor.Position() + child.payloadSize);
     if (child.type == FourCC("aaaa")) cursor.Skip(5);            // stops early
     if (child.type == FourCC("bbbb")) cursor.Seek(cursor.Position() + 30);  // reads past its end
   }
   EXPECT_EQ(types, (std::vector<std::string>{"aaaa", "bbbb", "cccc"}));
-  EXPECT_EQ(walk.End(), 3035u);
 }
 
 TEST_F(BoxReaderTest, SizeZeroBoxIsEmptyAndTheNextHeaderFollows) {
@@ -162,7 +162,7 @@ TEST_F(BoxReaderTest, UndersizedChildEndsTheWalk) {
     ByteCursor& cursor = Over(Cat({container, Box("mdat", {})}));
     BoxHeader moov;
     ASSERT_TRUE(ReadBoxHeader(cursor, moov));
-    BoxWalk walk(cursor, moov.payloadSize);
+    BoxWalk walk(cursor, PayloadSpan(cursor, moov));
     BoxHeader header;
     ASSERT_TRUE(walk.Next(header));
     EXPECT_EQ(TypeText(header.type), "mvhd");
@@ -181,7 +181,7 @@ TEST_F(BoxReaderTest, ChildRunningPastItsParentIsReadToItsOwnEnd) {
   Bytes parent = Box("prnt", {Box("kid1", Zeros(4)), RawBox(100, "kid2", Zeros(12))});
   ByteCursor& cursor = Over(Cat({parent, Box("next", Zeros(200))}));
   std::vector<std::string> seen;
-  BoxWalk top(cursor, parent.size() + 208);
+  BoxWalk top(cursor, BoxSpan{0, parent.size() + 208});
   BoxHeader child;
   while (top.Next(child)) {
     seen.push_back(TypeText(child.type));
@@ -225,30 +225,83 @@ TEST_F(BoxReaderTest, FindChildBoxWithinTheBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(TypeText(c.type) + " budget " + std::to_string(c.budget));
     ByteCursor& cursor = Over(children);
-    uint64_t budget = c.budget;
-    ASSERT_EQ(FindChildBox(cursor, budget, c.type), c.found);
+    uint64_t payloadSize = 0;
+    ASSERT_EQ(FindChildBox(cursor, BoxSpan::Of(0, c.budget), c.type, payloadSize), c.found);
     if (!c.found) continue;
-    EXPECT_EQ(budget, c.payloadSize);
+    EXPECT_EQ(payloadSize, c.payloadSize);
     EXPECT_EQ(cursor.Position(), c.position);
   }
 }
 
 TEST_F(BoxReaderTest, FindChildBoxStopsAtAnUndersizedBox) {
   ByteCursor& cursor = Over(Cat({Box("tkhd", {}), RawBox(4, "free", Zeros(8)), Box("mdia", {})}));
-  uint64_t budget = 36;
-  EXPECT_FALSE(FindChildBox(cursor, budget, FourCC("mdia")));
+  uint64_t payloadSize = 0;
+  EXPECT_FALSE(FindChildBox(cursor, BoxSpan{0, 36}, FourCC("mdia"), payloadSize));
 }
 
-TEST_F(BoxReaderTest, FindChildBoxBudgetCountsFromTheCurrentPosition) {
-  // An stsd-like box: 8 bytes of fields (version, flags, count), then the entries.
+TEST_F(BoxReaderTest, FindChildBoxSearchesFromTheCursorToTheSpanEnd) {
+  // An stsd-like box: 8 bytes of fields (version, flags, count), then the
+  // entries; the fields would read as a box of size 0 and type 2.
   ByteCursor& cursor = Over(FullBox("stsd", 0, 0, {U32(2), Box("avc1", Zeros(4)), Box("esds", Zeros(2))}));
   BoxHeader stsd;
   ASSERT_TRUE(ReadBoxHeader(cursor, stsd));
-  uint64_t end = cursor.Position() + stsd.payloadSize;
+  const BoxSpan payload = PayloadSpan(cursor, stsd);
   cursor.Skip(8);
-  uint64_t budget = end - cursor.Position();
-  ASSERT_TRUE(FindChildBox(cursor, budget, FourCC("esds")));
-  EXPECT_EQ(budget, 2u);
+  uint64_t payloadSize = 0;
+  ASSERT_TRUE(FindChildBox(cursor, payload, FourCC("esds"), payloadSize));
+  EXPECT_EQ(payloadSize, 2u);
+  EXPECT_EQ(cursor.Position(), payload.end - 2);
+}
+
+TEST_F(BoxReaderTest, WalkStartsAtItsSpanWhereverTheCursorStands) {
+  ByteCursor& cursor = Over(Cat({Box("aaaa", Zeros(4)), Box("bbbb", {}), Box("cccc", {})}));
+  cursor.Seek(20);
+  BoxWalk walk(cursor, BoxSpan{12, 28});
+  BoxHeader child;
+  ASSERT_TRUE(walk.Next(child));
+  EXPECT_EQ(TypeText(child.type), "bbbb");
+  EXPECT_EQ(walk.Child().start, 20u);
+  ASSERT_TRUE(walk.Next(child));
+  EXPECT_EQ(TypeText(child.type), "cccc");
+  EXPECT_FALSE(walk.Next(child));
+}
+
+TEST_F(BoxReaderTest, NextOfTypePassesOverOtherChildren) {
+  ByteCursor& cursor =
+      Over(Cat({Box("free", Zeros(3)), Box("trex", Zeros(2)), Box("skip", {}), Box("trex", Zeros(5))}));
+  BoxWalk walk(cursor, BoxSpan{0, 11 + 10 + 8 + 13});
+  BoxHeader child;
+  std::vector<uint64_t> payloads;
+  while (walk.NextOfType(FourCC("trex"), child)) payloads.push_back(child.payloadSize);
+  EXPECT_EQ(payloads, (std::vector<uint64_t>{2, 5}));
+  EXPECT_FALSE(walk.NextOfType(FourCC("free"), child));  // the walk has ended
+}
+
+TEST_F(BoxReaderTest, ReadChildrenOfTypeStopsAtTheFirstFailedRead) {
+  const Bytes children = Cat({Box("rdrf", Zeros(1)), Box("free", {}), Box("rdrf", Zeros(2)), Box("rdrf", Zeros(3))});
+  struct Case {
+    const char* name;
+    uint64_t failAtSize;  // the payload size whose read fails; 0 for none
+    bool result;
+    std::vector<uint64_t> read;
+  };
+  const Case cases[] = {
+      {"all read", 0, true, {1, 2, 3}},
+      {"second fails", 2, false, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteCursor& cursor = Over(children);
+    std::vector<uint64_t> read;
+    const bool result = ReadChildrenOfType(cursor, BoxSpan{0, children.size()}, FourCC("rdrf"),
+                                           [&](const BoxSpan& payload) {
+                                             EXPECT_EQ(payload.start, cursor.Position());
+                                             read.push_back(payload.Size());
+                                             return payload.Size() != c.failAtSize;
+                                           });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(read, c.read);
+  }
 }
 
 TEST_F(BoxReaderTest, FullBoxHeader) {

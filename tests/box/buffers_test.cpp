@@ -242,17 +242,23 @@ TEST(GrowableArray, MovesPerAppendStayConstantWithDoublingGrowth) {
   EXPECT_GT(stepped, 50 * uint64_t{200000});
 }
 
+// From `from` on: the records before it are neither asked about nor moved.
 TEST(GrowableArray, RemoveWhereKeepsTheOrderAndMovesEachRecordOnce) {
   struct Case {
     const char* name;
+    uint64_t from;
     bool (*dropped)(uint64_t);
   };
   const Case cases[] = {
-      {"none", [](uint64_t) { return false; }},
-      {"all", [](uint64_t) { return true; }},
-      {"every other", [](uint64_t i) { return i % 2 == 0; }},
-      {"the first only", [](uint64_t i) { return i == 0; }},
-      {"all but the last", [](uint64_t i) { return i + 1 < 4000; }},
+      {"none", 0, [](uint64_t) { return false; }},
+      {"all", 0, [](uint64_t) { return true; }},
+      {"every other", 0, [](uint64_t i) { return i % 2 == 0; }},
+      {"the first only", 0, [](uint64_t i) { return i == 0; }},
+      {"all but the last", 0, [](uint64_t i) { return i + 1 < 4000; }},
+      {"every other of the last quarter", 3000, [](uint64_t i) { return i % 2 == 0; }},
+      {"all of the last ten", 3990, [](uint64_t) { return true; }},
+      {"from the end", 4000, [](uint64_t) { return true; }},
+      {"from beyond the end", 5000, [](uint64_t) { return true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,11 +266,19 @@ TEST(GrowableArray, RemoveWhereKeepsTheOrderAndMovesEachRecordOnce) {
     std::vector<uint64_t> kept;
     for (uint64_t i = 0; i < 4000; ++i) {
       ASSERT_TRUE(array.Append(Counted(i)));
-      if (!c.dropped(i)) kept.push_back(i);
+      if (i < c.from || !c.dropped(i)) kept.push_back(i);
     }
     Counted::moves = 0;
-    array.RemoveWhere(c.dropped);
-    EXPECT_LE(Counted::moves, kept.size());
+    uint64_t asked = 0;
+    uint64_t askedBeforeFrom = 0;
+    array.RemoveWhere(c.from, [&](uint64_t i) {
+      ++asked;
+      if (i < c.from) ++askedBeforeFrom;
+      return c.dropped(i);
+    });
+    EXPECT_EQ(askedBeforeFrom, 0u);
+    EXPECT_EQ(asked, c.from < 4000 ? 4000 - c.from : 0);
+    EXPECT_LE(Counted::moves, kept.size() > c.from ? kept.size() - c.from : 0);
     std::vector<uint64_t> left;
     for (const Counted& record : array) left.push_back(record.value);
     EXPECT_EQ(left, kept);
@@ -275,7 +289,7 @@ TEST(GrowableArray, RemoveWhereDestroysTheDroppedRecords) {
   {
     GrowableArray<Tracked, Growth::Doubling> array;
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(array.Append(Tracked("record " + std::to_string(i))));
-    array.RemoveWhere([](uint64_t i) { return i % 3 != 1; });
+    array.RemoveWhere(0, [](uint64_t i) { return i % 3 != 1; });
     EXPECT_EQ(Tracked::live, 3);
     ASSERT_EQ(array.Count(), 3u);
     EXPECT_EQ(array[0].text, "record 1");

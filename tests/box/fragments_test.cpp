@@ -462,6 +462,37 @@ TEST_F(FragmentsTest, TracksStillEmptyAfterTheScanAreDropped) {
   EXPECT_EQ(Track(0).sampleCount, 2u);
 }
 
+// A fragmented movie's track, then movie boxes without an "mvex", each
+// holding empty tracks before one of a sample: each box completes its own
+// tracks (the empty ones drop out, the others keep their order), and the
+// fragment at the end still reaches the first box's track. Without the
+// extensions no fragment is read and the empty tracks go at once.
+TEST_F(FragmentsTest, EachMovieBoxCompletesItsOwnTracks) {
+  Bytes file = FragmentedMovie({VideoTrack()}, Trex(1, 10, 0, 0));
+  for (uint32_t empty = 1; empty <= 3; ++empty) {
+    MovieSpec movie;
+    movie.tracks.assign(empty, VideoTrack());
+    movie.tracks.push_back(VideoTrack());
+    movie.tracks.back().samples = {Bytes(5, 1)};  // its track id is empty + 1
+    const MovieFile built = BuildMovieFile(movie);
+    const auto start = built.bytes.begin() + static_cast<std::ptrdiff_t>(built.movieOffset);
+    file.insert(file.end(), start, start + static_cast<std::ptrdiff_t>(built.movieSize));
+  }
+  AppendSizedFragment(file, 1, {4, 4});
+  struct Case {
+    bool extensions;
+    std::vector<std::pair<uint32_t, uint32_t>> tracks;  // id, samples
+  };
+  for (const Case& c : {Case{true, {{1, 2}, {2, 1}, {3, 1}, {4, 1}}}, Case{false, {{2, 1}, {3, 1}, {4, 1}}}}) {
+    SCOPED_TRACE(c.extensions ? "extensions" : "strict");
+    extensions = c.extensions;
+    ASSERT_EQ(Scan(file), S_OK);
+    std::vector<std::pair<uint32_t, uint32_t>> tracks;
+    for (uint64_t i = 0; i < TrackCount(); ++i) tracks.emplace_back(Track(i).trackId, Track(i).sampleCount);
+    EXPECT_EQ(tracks, c.tracks);
+  }
+}
+
 // Thousands of held tracks, each fragment naming its track by id: every
 // fragment reaches its own track, and the tracks left empty drop out with the
 // others keeping their file order.

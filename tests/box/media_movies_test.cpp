@@ -243,11 +243,11 @@ TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
     SCOPED_TRACE(name);
     MovieParser movie(ReadWholeFile(MediaPath(name)));
     OpenContext& parser = movie.parser;
-    BoxWalk walk(parser.cursor, movie.Source().Data().size());
+    BoxWalk walk(parser.cursor, BoxSpan{0, movie.Source().Data().size()});
     BoxHeader box;
     bool failed = false;
     while (!failed && walk.Next(box)) {
-      if (box.type == FourCC("moov")) failed = !ParseMovie(parser, box.payloadSize);
+      if (box.type == FourCC("moov")) failed = !ParseMovie(parser, walk.Child());
     }
     EXPECT_EQ(parser.cursor.Source(), &movie.Source());
     EXPECT_EQ(failed, ExpectedToBeRefused(name));

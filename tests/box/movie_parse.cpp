@@ -13,19 +13,17 @@ MovieParser::MovieParser(Bytes file) : source_(RecordingByteSource::Create(std::
 }
 
 bool MovieParser::ParseMovieBox() {
-  BoxWalk walk(parser.cursor, source_->Data().size());
+  BoxWalk walk(parser.cursor, BoxSpan{0, source_->Data().size()});
   BoxHeader box;
-  while (walk.Next(box)) {
-    if (box.type == FourCC("moov")) return ParseMovie(parser, box.payloadSize);
-  }
+  if (walk.NextOfType(FourCC("moov"), box)) return ParseMovie(parser, walk.Child());
   ADD_FAILURE() << "no moov box in the file";
   return false;
 }
 
-uint64_t MovieParser::EnterBox() {
+BoxSpan MovieParser::EnterBox() {
   BoxHeader box;
   EXPECT_TRUE(ReadBoxHeader(parser.cursor, box));
-  return box.payloadSize;
+  return PayloadSpan(parser.cursor, box);
 }
 
 std::string AsString(const SharedBytesRef& bytes) {

@@ -23,9 +23,9 @@ class MovieParser {
   // Scans the top-level boxes and hands the first "moov" to ParseMovie; a
   // file without one is a failed test.
   bool ParseMovieBox();
-  // Reads the header of the box at the cursor; returns its payload size with
-  // the cursor at the payload.
-  uint64_t EnterBox();
+  // Reads the header of the box at the cursor; returns its payload with the
+  // cursor there.
+  BoxSpan EnterBox();
 
   std::vector<std::string> Messages() const { return sink_->Messages(); }
   RecordingByteSource& Source() { return *source_.Get(); }

@@ -83,7 +83,7 @@ void EntryTest::Load(const Bytes& entry, const Bytes& after) {
            entry[at + 3];
   };
   track.codecTag = field(4);
-  bounds = SampleEntryBounds{0, field(0)};
+  bounds = BoxSpan{0, field(0)};
 }
 
 }  // namespace mp4test

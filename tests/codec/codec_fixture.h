@@ -89,7 +89,7 @@ class EntryTest : public ::testing::Test {
   OpenContext& parser = owned.context;
   Mp4Track track;
   TrackScratch scratch;
-  SampleEntryBounds bounds;
+  BoxSpan bounds;
 };
 
 }  // namespace mp4test

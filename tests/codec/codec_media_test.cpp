@@ -29,7 +29,7 @@ class MediaMovie {
   bool Parse() {
     BoxHeader header;
     while (ReadBoxHeader(parser.cursor, header) && !header.undersized) {
-      if (header.type == FourCC("moov")) return ParseMovie(parser, header.payloadSize);
+      if (header.type == FourCC("moov")) return ParseMovie(parser, PayloadSpan(parser.cursor, header));
       parser.cursor.Skip(header.payloadSize);
     }
     return false;

@@ -58,7 +58,7 @@ class CodecMovieTest : public EntryTest {
     AttachMovie(moov);
     BoxHeader header;
     if (!ReadBoxHeader(parser.cursor, header)) return false;
-    return ParseMovie(parser, header.payloadSize);
+    return ParseMovie(parser, PayloadSpan(parser.cursor, header));
   }
   std::vector<uint32_t> CodecTags() const {
     std::vector<uint32_t> tags;

@@ -18,33 +18,22 @@ struct Row {
   uint32_t fourccValue;
 };
 
-// Every row, and the "FOURCC" property a track of that tag answers.
+// Rows of each kind, and the "FOURCC" property a track of that tag answers:
+// none, the track's own tag, or a stated value, written out as the Windows
+// FOURCC (first character in the lowest byte) or wave format tag it is.
 const Row kRows[] = {
     {FourCC("avc1"), "V_MPEG4/ISO/AVC", E_INVALIDARG, 0},
-    {FourCC("mp4v"), "V_MPEG4/ISO/ASP", E_INVALIDARG, 0},
-    {FourCC("mp2v"), "V_MPEG2", E_INVALIDARG, 0},
-    {FourCC("mp1v"), "V_MPEG1", E_INVALIDARG, 0},
     {FourCC("mp4a"), "A_AAC", E_INVALIDARG, 0},
-    {FourCC("mp3a"), "A_MPEG/L3", E_INVALIDARG, 0},
     {FourCC("Qmp3"), "A_MPEG/L3", E_INVALIDARG, 0},
-    {FourCC("ac3 "), "A_AC3", E_INVALIDARG, 0},
-    {FourCC("dts "), "A_DTS", E_INVALIDARG, 0},
-    {FourCC("vorb"), "A_VORBIS", E_INVALIDARG, 0},
-    {FourCC("vobs"), "S_VOBSUB", E_INVALIDARG, 0},
-    {FourCC("srt "), "S_TEXT/UTF8", E_INVALIDARG, 0},
-    {FourCC("ssa "), "S_TEXT/SSA", E_INVALIDARG, 0},
-    {FourCC("ass "), "S_TEXT/ASS", E_INVALIDARG, 0},
-    {FourCC("usf "), "S_TEXT/USF", E_INVALIDARG, 0},
+    {FourCC("tx3g"), "S_TEXT/ASS2", E_INVALIDARG, 0},
+    {FourCC("sowt"), "A_PCM/INT/LIT", E_INVALIDARG, 0},
     {FourCC("DX50"), "V_FOURCC", S_OK, 0x30355844},
     {FourCC("SVQ3"), "V_FOURCC", S_OK, 0x33515653},
     {FourCC("cvid"), "V_FOURCC", S_OK, 0x64697663},
-    {FourCC("tx3g"), "S_TEXT/ASS2", E_INVALIDARG, 0},
     {FourCC("s263"), "V_FOURCC", S_OK, 0x33363273},
     {FourCC("samr"), "A_ACM", S_OK, 0x726D6173},
     {FourCC("sawb"), "A_ACM", S_OK, 0x62776173},
     {FourCC("QDM2"), "A_ACM", S_OK, 0x324D4451},
-    {FourCC("raw "), "A_PCM/INT/LIT", E_INVALIDARG, 0},
-    {FourCC("sowt"), "A_PCM/INT/LIT", E_INVALIDARG, 0},
     {FourCC("ulaw"), "A_ACM", S_OK, 7},
 };
 
@@ -75,6 +64,55 @@ TEST(CodecTable, EveryRowAndItsFourCCProperty) {
     uint32_t value = 0;
     EXPECT_EQ(ReadFourCC(row.fourcc, value), row.fourccResult);
     EXPECT_EQ(value, row.fourccValue);
+  }
+}
+
+TEST(CodecTable, ObjectTypesGiveTheirEntrysTrackACodecTag) {
+  struct Case {
+    uint32_t entry;
+    uint8_t objectType;
+    bool extensions;
+    uint32_t codecTag;  // 0: the track is not kept
+  };
+  const Case cases[] = {
+      {FourCC("mp4a"), 0x3F, true, 0},
+      {FourCC("mp4a"), 0x40, false, FourCC("mp4a")},
+      {FourCC("mp4a"), 0x41, false, FourCC("mp4a")},
+      {FourCC("mp4a"), 0x42, true, 0},
+      {FourCC("mp4a"), 0x65, true, 0},
+      {FourCC("mp4a"), 0x66, false, FourCC("mp4a")},
+      {FourCC("mp4a"), 0x68, false, FourCC("mp4a")},
+      {FourCC("mp4a"), 0x6B, false, FourCC("mp3a")},
+      {FourCC("mp4a"), 0xD3, false, FourCC("ac3 ")},
+      {FourCC("mp4a"), 0xD4, false, FourCC("dts ")},
+      {FourCC("mp4a"), 0xDD, false, FourCC("vorb")},
+      {FourCC("mp4a"), 0xDE, false, FourCC("vorb")},
+      {FourCC("mp4a"), 0x69, false, 0},
+      {FourCC("mp4a"), 0x69, true, FourCC("mp3a")},
+      {FourCC("mp4a"), 0xA5, true, FourCC("ac3 ")},
+      {FourCC("mp4a"), 0xA6, false, 0},
+      {FourCC("mp4a"), 0xA6, true, FourCC("ec-3")},
+      {FourCC("mp4a"), 0xA9, true, FourCC("dts ")},
+      {FourCC("mp4a"), 0x20, true, 0},  // a video object type
+      {FourCC("mp4v"), 0x20, false, FourCC("mp4v")},
+      {FourCC("mp4v"), 0x5F, true, 0},
+      {FourCC("mp4v"), 0x60, false, FourCC("mp2v")},
+      {FourCC("mp4v"), 0x65, false, FourCC("mp2v")},
+      {FourCC("mp4v"), 0x6A, false, FourCC("mp1v")},
+      {FourCC("mp4v"), 0x6B, true, 0},
+      {FourCC("mp4v"), 0xA6, true, 0},  // the audio extension rows are not video's
+      {FourCC("mp4s"), 0xD0, false, FourCC("ass ")},
+      {FourCC("mp4s"), 0xD1, false, FourCC("ssa ")},
+      {FourCC("mp4s"), 0xD2, false, FourCC("srt ")},
+      {FourCC("mp4s"), 0xDF, false, FourCC("usf ")},
+      {FourCC("mp4s"), 0xE0, false, FourCC("vobs")},
+      {FourCC("mp4s"), 0xE1, true, 0},
+      {FourCC("mp4s"), 0x40, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.entry) + " " + std::to_string(c.objectType) + (c.extensions ? " extended" : ""));
+    const ObjectTypeRow* row = FindObjectType(c.entry, c.objectType, c.extensions);
+    EXPECT_EQ(row ? row->codecTag : 0, c.codecTag);
   }
 }
 

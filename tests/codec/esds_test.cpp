@@ -12,7 +12,9 @@ struct EsdsReader {
   explicit EsdsReader(const Bytes& file) : source(RecordingByteSource::Create(file)) {
     cursor.AttachSource(source.Get());
   }
-  bool Read(uint64_t end = UINT64_MAX) { return ReadEsds(cursor, info, dsi, end); }
+  // Within an entry that reaches as far as its boxes claim, or that ends at `entryEnd`.
+  bool Read() { return ReadEsds(cursor, info, dsi, BoxSpan{0, UINT64_MAX}); }
+  bool ReadWithin(uint64_t entryEnd) { return ReadEsds(cursor, info, dsi, BoxSpan{0, entryEnd}); }
 
   hostkit::ComPtr<RecordingByteSource> source;
   ByteCursor cursor;
@@ -142,9 +144,9 @@ TEST(ReadEsds, ADecoderSpecificInfoMustFitItsBoxes) {
   // Fits the esds box but not the entry around it.
   const Bytes esds = EsdsWithDsiLength({0x03}, {1, 2, 3});
   EsdsReader entry(esds);
-  EXPECT_FALSE(entry.Read(esds.size() - 1));
+  EXPECT_FALSE(entry.ReadWithin(esds.size() - 1));
   EsdsReader exact(esds);
-  EXPECT_TRUE(exact.Read(esds.size()));
+  EXPECT_TRUE(exact.ReadWithin(esds.size()));
 }
 
 TEST(ReadEsds, ALengthTheFileCannotHoldSizesNothing) {

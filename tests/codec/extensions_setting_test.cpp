@@ -238,7 +238,7 @@ class ExtensionsSettingMovieTest : public EntryTest {
     parser.extensions = extensions;
     BoxHeader header;
     EXPECT_TRUE(ReadBoxHeader(parser.cursor, header));
-    EXPECT_TRUE(ParseMovie(parser, header.payloadSize));
+    EXPECT_TRUE(ParseMovie(parser, PayloadSpan(parser.cursor, header)));
     std::vector<uint32_t> tags;
     for (const Mp4Track& parsed : parser.movie.tracks) tags.push_back(parsed.codecTag);
     return tags;

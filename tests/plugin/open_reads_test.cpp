@@ -12,6 +12,7 @@
 #include "box/byte_cursor.h"
 #include "tests/plugin/heap_meter.h"
 #include "tests/plugin/parser_fixture.h"
+#include "tests/plugin/read_sequence.h"
 #include "tests/plugin/tiny_movies.h"
 #include "tests/support/media_files.h"
 #include "tests/support/movie_fixtures.h"
@@ -20,26 +21,6 @@ namespace mp4test {
 namespace {
 
 constexpr uint32_t kWindow = ByteCursor::kWindowSize;
-
-struct Read {
-  uint64_t position;
-  uint32_t requested;
-  uint32_t delivered;
-  bool operator==(const Read& other) const {
-    return position == other.position && requested == other.requested && delivered == other.delivered;
-  }
-};
-
-void PrintTo(const Read& read, std::ostream* out) {
-  *out << "{at " << read.position << ", asked " << read.requested << ", got " << read.delivered << "}";
-}
-
-std::vector<Read> DataReads(const RecordingByteSource& source) {
-  std::vector<Read> reads;
-  for (const ReadCall& call : source.Calls())
-    if (!call.skipHint) reads.push_back(Read{call.position, call.requested, call.delivered});
-  return reads;
-}
 
 // The window's reads over the first `end` bytes of a file of `size` bytes,
 // one after another from the start.
@@ -50,23 +31,6 @@ std::vector<Read> WindowReads(uint64_t end, uint64_t size) {
     reads.push_back(Read{position, kWindow, static_cast<uint32_t>(left < kWindow ? left : kWindow)});
   }
   return reads;
-}
-
-// The first read that starts before the end of the one before it, or -1.
-int FirstRereadOrBackward(const std::vector<Read>& reads) {
-  for (size_t i = 1; i < reads.size(); ++i)
-    if (reads[i].position < reads[i - 1].position + reads[i - 1].delivered) return static_cast<int>(i);
-  return -1;
-}
-
-// The first read that delivers a byte an earlier read delivered, or -1.
-int FirstReread(const std::vector<Read>& reads) {
-  for (size_t i = 1; i < reads.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (reads[i].position < reads[j].position + reads[j].delivered &&
-          reads[j].position < reads[i].position + reads[i].delivered)
-        return static_cast<int>(i);
-  return -1;
 }
 
 // A movie of one video track of `samples` one-byte samples, a chunk each, so
@@ -250,7 +214,9 @@ class RealFileReadsTest : public ParserTest {
     Open(file);
     const std::vector<Read> reads = DataReads(*source.Get());
     EXPECT_EQ(FirstReread(reads), -1) << ::testing::PrintToString(reads);
-    if (avoidSeeks) EXPECT_EQ(FirstRereadOrBackward(reads), -1) << ::testing::PrintToString(reads);
+    if (avoidSeeks) {
+      EXPECT_EQ(FirstRereadOrBackward(reads), -1) << ::testing::PrintToString(reads);
+    }
   }
 };
 

@@ -45,12 +45,10 @@ Bytes MovieBox(std::vector<TrackSpec> tracks) {
 // Hands every top-level "moov" to ParseMovie and then finishes the timed
 // text, as the top-level scan does.
 void ParseMovies(OpenContext& parser, uint64_t fileSize) {
-  BoxWalk walk(parser.cursor, fileSize);
+  BoxWalk walk(parser.cursor, BoxSpan{0, fileSize});
   BoxHeader box;
-  while (walk.Next(box)) {
-    if (box.type == FourCC("moov")) {
-      ASSERT_TRUE(ParseMovie(parser, box.payloadSize));
-    }
+  while (walk.NextOfType(FourCC("moov"), box)) {
+    ASSERT_TRUE(ParseMovie(parser, walk.Child()));
   }
   FinishTimedTextTracks(parser.movie.tracks);
 }
@@ -104,11 +102,11 @@ TEST(TimedTextAcrossMovieBoxes, TheMovieWalksLeaveTheHeadersToOnePassAfterThem) 
   for (int i = 0; i < 50; ++i) Append(file, Box("moov", Bytes{}));
   Append(file, MovieBox({TextTrack()}));
   ParserOverBytes over(file);
-  BoxWalk walk(over.parser.cursor, file.size());
+  BoxWalk walk(over.parser.cursor, BoxSpan{0, file.size()});
   BoxHeader box;
   while (walk.Next(box)) {
     ASSERT_EQ(box.type, FourCC("moov"));
-    ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+    ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
     EXPECT_EQ(over.parser.movie.tracks[0].codecPrivate.Get(), nullptr);
   }
   ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
@@ -136,16 +134,16 @@ TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
   // A failed Open clears the lists and a later Open builds them again.
   const Bytes first = MovieBox({VideoTrack(320, 240), TextTrack(), TextTrack()});
   ParserOverBytes over(Cat({first, MovieBox({TextTrack(), TextTrack(), TextTrack(), VideoTrack(1280, 720)})}));
-  BoxWalk walk(over.parser.cursor, over.Source().Data().size());
+  BoxWalk walk(over.parser.cursor, BoxSpan{0, over.Source().Data().size()});
   BoxHeader box;
   ASSERT_TRUE(walk.Next(box));
-  ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
   FinishTimedTextTracks(over.parser.movie.tracks);
   ExpectPlayRes(over.parser.movie.tracks[1], 320, 240);
 
   over.parser.movie.tracks.Clear();
   ASSERT_TRUE(walk.Next(box));
-  ASSERT_TRUE(ParseMovie(over.parser, box.payloadSize));
+  ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
   FinishTimedTextTracks(over.parser.movie.tracks);
   ASSERT_EQ(over.parser.movie.tracks.Count(), 4u);
   for (uint64_t i = 0; i < 3; ++i) {

@@ -33,8 +33,8 @@ uint32_t ReadU32(ByteCursor& cursor) {
   return value;
 }
 
-void ReadSampleTable(ByteCursor& cursor, uint64_t payloadSize, MediaTrack& track) {
-  BoxWalk walk(cursor, payloadSize);
+void ReadSampleTable(ByteCursor& cursor, const BoxSpan& payload, MediaTrack& track) {
+  BoxWalk walk(cursor, payload);
   BoxHeader box;
   while (walk.Next(box)) {
     cursor.Skip(4);  // version and flags of every table
@@ -71,16 +71,14 @@ void ReadSampleTable(ByteCursor& cursor, uint64_t payloadSize, MediaTrack& track
 std::vector<MediaTrack> ReadMediaTracks(OpenContext& parser, uint64_t fileSize) {
   ByteCursor& cursor = parser.cursor;
   std::vector<MediaTrack> tracks;
-  BoxWalk top(cursor, fileSize);
+  BoxWalk top(cursor, BoxSpan{0, fileSize});
   BoxHeader moov;
-  while (top.Next(moov)) {
-    if (moov.type != FourCC("moov")) continue;
-    BoxWalk movie(cursor, moov.payloadSize);
+  while (top.NextOfType(FourCC("moov"), moov)) {
+    BoxWalk movie(cursor, top.Child());
     BoxHeader trak;
-    while (movie.Next(trak)) {
-      if (trak.type != FourCC("trak")) continue;
+    while (movie.NextOfType(FourCC("trak"), trak)) {
       MediaTrack track;
-      BoxWalk trackWalk(cursor, trak.payloadSize);
+      BoxWalk trackWalk(cursor, movie.Child());
       BoxHeader child;
       while (trackWalk.Next(child)) {
         if (child.type == FourCC("tkhd")) {
@@ -90,16 +88,16 @@ std::vector<MediaTrack> ReadMediaTracks(OpenContext& parser, uint64_t fileSize) 
           track.displayHeight = ReadU32(cursor);
         }
         if (child.type != FourCC("mdia")) continue;
-        BoxWalk media(cursor, child.payloadSize);
+        BoxWalk media(cursor, trackWalk.Child());
         BoxHeader part;
         while (media.Next(part)) {
           if (part.type == FourCC("hdlr")) {
             cursor.Skip(8);
             track.handler = ReadU32(cursor);
           }
-          uint64_t budget = part.payloadSize;
-          if (part.type == FourCC("minf") && FindChildBox(cursor, budget, FourCC("stbl")))
-            ReadSampleTable(cursor, budget, track);
+          uint64_t stblSize = 0;
+          if (part.type == FourCC("minf") && FindChildBox(cursor, media.Child(), FourCC("stbl"), stblSize))
+            ReadSampleTable(cursor, BoxSpan::Of(cursor.Position(), stblSize), track);
         }
       }
       tracks.push_back(std::move(track));
@@ -316,8 +314,13 @@ TEST(SubtitleMedia, VobSubPaletteMatchesFfprobe) {
   record.codecTag = FourCC("mp4s");
   record.displayWidth = subpicture->displayWidth;
   record.displayHeight = subpicture->displayHeight;
-  file.Parser().cursor.Seek(subpicture->stsdEntries + 16);
-  ASSERT_EQ(ReadSubtitleEntry(file.Parser(), record), TrackOutcome::Kept);
+  ByteCursor& cursor = file.Parser().cursor;
+  cursor.Seek(subpicture->stsdEntries);
+  BoxHeader entry;
+  ASSERT_TRUE(ReadBoxHeader(cursor, entry));
+  const BoxSpan entrySpan{subpicture->stsdEntries, PayloadSpan(cursor, entry).end};
+  cursor.Seek(subpicture->stsdEntries + 16);
+  ASSERT_EQ(ReadSubtitleEntry(file.Parser(), record, entrySpan), TrackOutcome::Kept);
   EXPECT_EQ(record.codecTag, FourCC("vobs"));
   ASSERT_EQ(BuildVobSubHeader(file.Parser(), record), TrackOutcome::Kept);
 

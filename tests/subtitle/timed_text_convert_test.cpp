@@ -78,7 +78,7 @@ Bytes KrokEntry(uint32_t endTime, uint16_t start, uint16_t end) { return Cat({U3
 
 TEST(ConvertTimedTextSample, WorkedExampleComesOutByteForByte) {
   TimedTextDescription description = PlainDescription();
-  description.fonts.push_back(FontRecord{1, "Times New Roman"});
+  description.fontName = "Times New Roman";
   const Bytes sample = Tx3gSample(Text("Hello"), Styl({StyleRecordBytes(0, 2, 1, 1, 24, Rgba(0xFF, 0, 0, 0xFF))}));
 
   CursorOverBytes file(Cat({Bytes(kSampleOffset, 0), sample}));
@@ -113,12 +113,13 @@ TEST(ConvertTimedTextSample, AlignmentFollowsTheJustifications) {
   }
 }
 
-TEST(ConvertTimedTextSample, FontIsTheFirstMatchingRecordElseArial) {
+// The records themselves are looked at once, when the description is read.
+TEST(ConvertTimedTextSample, FontIsTheDescriptionsFontNameAndNotItsRecords) {
   TimedTextDescription description = PlainDescription();
-  description.fonts = {FontRecord{2, "Courier New"}, FontRecord{1, "Verdana"}, FontRecord{1, "Tahoma"}};
-  EXPECT_NE(Convert(Tx3gSample(Text("x")), description).main.find("{\\fnVerdana}"), std::string::npos);
-  description.defaultStyle.fontId = 9;
   EXPECT_NE(Convert(Tx3gSample(Text("x")), description).main.find("{\\fnArial}"), std::string::npos);
+  description.fontName = "Verdana";
+  description.fonts = {FontRecord{1, "Tahoma"}};
+  EXPECT_NE(Convert(Tx3gSample(Text("x")), description).main.find("{\\fnVerdana}"), std::string::npos);
 }
 
 TEST(ConvertTimedTextSample, VisibleBackgroundGivesTheBackgroundLine) {

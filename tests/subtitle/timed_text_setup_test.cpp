@@ -82,12 +82,43 @@ TEST(ReadTimedTextEntries, ReadsEveryEntryInOrderWithAllFields) {
   EXPECT_EQ(d.fonts[0].name, "Verdana");
   EXPECT_EQ(d.fonts[1].fontId, 1u);
   EXPECT_EQ(d.fonts[1].name, "Times New Roman");
+  EXPECT_EQ(d.fontName, "Verdana");
   const TimedTextDescription& e = read.track.textDescriptions[1];
   EXPECT_EQ(e.horizontalJustification, 0);
   EXPECT_EQ(e.verticalJustification, 0);
   EXPECT_TRUE(e.fonts.empty());
+  EXPECT_EQ(e.fontName, "Arial");
   EXPECT_EQ(read.endPosition, bytes.size());
   EXPECT_TRUE(read.messages.empty());
+}
+
+TEST(ReadTimedTextEntries, FontNameIsTheFirstRecordOfTheDefaultStylesFontElseArial) {
+  struct Case {
+    const char* name;
+    uint16_t defaultFont;
+    Bytes fonts;
+    std::string fontName;
+  };
+  const Case cases[] = {
+      {"first of two with the id", 1,
+       Fonts({FontRecordBytes(2, Text("Courier New")), FontRecordBytes(1, Text("Verdana")),
+              FontRecordBytes(1, Text("Tahoma"))}),
+       "Verdana"},
+      {"mapped", 2, Fonts({FontRecordBytes(2, Text("Monospace"))}), "Courier New"},
+      {"an empty name is no record", 1, Fonts({FontRecordBytes(1, Text("")), FontRecordBytes(1, Text("Tahoma"))}),
+       "Tahoma"},
+      {"no record with the id", 9, Fonts({FontRecordBytes(1, Text("Verdana"))}), "Arial"},
+      {"no records", 1, Fonts({}), "Arial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tx3gFields fields;
+    fields.style = StyleRecordBytes(0, 0, c.defaultFont, 0, 18, 0xFFFFFFFF);
+    const EntriesRead read = ReadEntries(Tx3gEntry(fields, c.fonts), 1);
+    ASSERT_EQ(read.outcome, TrackOutcome::Kept);
+    ASSERT_EQ(read.track.textDescriptions.size(), 1u);
+    EXPECT_EQ(read.track.textDescriptions[0].fontName, c.fontName);
+  }
 }
 
 TEST(ReadTimedTextEntries, AnEntryOfAnotherTypeDropsTheTrack) {

@@ -40,7 +40,7 @@ EntryRead ReadEntry(const Bytes& bytes, uint32_t entryType = FourCC("mp4s")) {
   EntryRead read{TrackOutcome::Kept, Mp4Track{}};
   read.track.handlerType = FourCC("subp");
   read.track.codecTag = entryType;
-  read.outcome = ReadSubtitleEntry(fixture.parser, read.track);
+  read.outcome = ReadSubtitleEntry(fixture.parser, read.track, BoxSpan{0, bytes.size()});
   return read;
 }
 

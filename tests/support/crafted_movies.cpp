@@ -1,5 +1,6 @@
 #include "tests/support/crafted_movies.h"
 
+#include <cstddef>
 #include <string>
 
 #include "tests/support/movie_fixtures.h"
@@ -11,6 +12,16 @@ TrackSpec SmallVideoTrack() {
   TrackSpec track;
   track.sampleEntries = {VideoSampleEntry("avc1", 320, 240, Box("avcC", Bytes{1, 0x64, 0, 0x1F, 0xFF, 0xE0, 0}))};
   return track;
+}
+
+TrackSpec AudioTrack(uint32_t samples) {
+  TrackSpec audio;
+  audio.handler = "soun";
+  audio.timescale = 8000;
+  audio.sampleDelta = 160;
+  audio.sampleEntries = {SoundSampleEntry("samr", 1, 16, 8000, Box("damr", Bytes(9, 0)))};
+  for (uint32_t i = 0; i < samples; ++i) audio.samples.push_back(Bytes(13, static_cast<uint8_t>(i)));
+  return audio;
 }
 
 Bytes ChapterList(uint32_t first, uint32_t count) {
@@ -35,14 +46,8 @@ Bytes ManyRedirectsMovie(uint32_t count) {
 }
 
 Bytes CopiedAudioTracksMovie(uint32_t copies, uint32_t samples) {
-  TrackSpec audio;
-  audio.handler = "soun";
-  audio.timescale = 8000;
-  audio.sampleDelta = 160;
-  audio.sampleEntries = {SoundSampleEntry("samr", 1, 16, 8000, Box("damr", Bytes(9, 0)))};
-  for (uint32_t i = 0; i < samples; ++i) audio.samples.push_back(Bytes(13, static_cast<uint8_t>(i)));
   MovieSpec movie;
-  movie.tracks.assign(copies, audio);
+  movie.tracks.assign(copies, AudioTrack(samples));
   return BuildMovieFile(movie).bytes;
 }
 
@@ -80,6 +85,34 @@ Bytes ManyFragmentsMovie(uint32_t count, uint32_t tracks) {
     Append(file, fragment(moofSize + 8));
     Append(file, Box("mdat", Bytes(kSampleSize, static_cast<uint8_t>(i))));
   }
+  return file;
+}
+
+Bytes ManyFontsTextMovie(uint32_t count) {
+  Bytes fonts = U16(static_cast<uint16_t>(count));
+  for (uint32_t i = 0; i < count; ++i) Append(fonts, Cat({U16(static_cast<uint16_t>(i + 2)), PString("F")}));
+  // Display flags, justifications, background, text box, then the default
+  // style: characters 0-0, font 1, plain, size 18, opaque white.
+  const Bytes style = Cat({U16(0), U16(0), U16(1), U8(0), U8(18), U32(0xFFFFFFFF)});
+  TrackSpec text;
+  text.handler = "text";
+  text.sampleEntries = {SampleEntryBox("tx3g", Cat({U32(0), U8(1), U8(0xFF), U32(0), Bytes(8, 0), style,
+                                                    Box("ftab", fonts)}))};
+  text.samples.assign(count, Cat({U16(1), Text("x")}));
+  MovieSpec movie;
+  movie.tracks = {text};
+  return BuildMovieFile(movie).bytes;
+}
+
+Bytes ManyMovieBoxesMovie(uint32_t count) {
+  MovieSpec spec;
+  spec.tracks = {AudioTrack(1)};
+  const MovieFile built = BuildMovieFile(spec);
+  // Every copy's chunk offset points at the first copy's sample, which stays
+  // where it was built.
+  const auto movie = built.bytes.begin() + static_cast<std::ptrdiff_t>(built.movieOffset);
+  Bytes file = built.bytes;
+  for (uint32_t i = 1; i < count; ++i) file.insert(file.end(), movie, movie + static_cast<std::ptrdiff_t>(built.movieSize));
   return file;
 }
 

@@ -26,4 +26,13 @@ Bytes ManyChaptersMovie(uint32_t count);
 // "trun" of one sample, for the tracks in turn from the last.
 Bytes ManyFragmentsMovie(uint32_t count, uint32_t tracks = 1);
 
+// One timed-text track of `count` one-character samples whose description's
+// font table holds `count` fonts (at most 65535), none of them the default
+// style's font.
+Bytes ManyFontsTextMovie(uint32_t count);
+
+// `count` movie boxes one after another, each with its "mvhd" and one AMR
+// audio track of one sample (the same sample for all).
+Bytes ManyMovieBoxesMovie(uint32_t count);
+
 }  // namespace mp4test

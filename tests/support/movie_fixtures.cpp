@@ -136,6 +136,7 @@ Bytes TrackBox(const TrackSpec& track, uint32_t trackId, uint32_t movieTimescale
       TrackMatrix(track.rotation, track.translationX, track.translationY),
       U32(uint32_t{track.width} << 16), U32(uint32_t{track.height} << 16),
   });
+  Append(children, track.moreTrack);
   if (!track.edits.empty()) Append(children, EditBox(track.edits));
   Append(children, MediaBox(track, chunkOffsets));
   return Box("trak", children);

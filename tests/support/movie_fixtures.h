@@ -62,6 +62,7 @@ struct TrackSpec {
   std::optional<std::vector<uint32_t>> syncSamples;  // an "stss" (1-based numbers) when set
   bool largeOffsets = false;          // "co64" instead of "stco"
   Bytes moreSampleTable;              // further "stbl" children, appended
+  Bytes moreTrack;                    // further "trak" children ("tref", ...), after "tkhd"
 };
 
 struct MovieSpec {

@@ -344,7 +344,7 @@ TEST(ToolExtract, FailuresAreNamed) {
   const std::string file = ExamplePath("example.mp4");
   const RunResult noTrack = RunTool({"extract", file, "--track", "7", "-o", "/dev/null"});
   EXPECT_EQ(noTrack.exitStatus, 1);
-  EXPECT_EQ(noTrack.err, "ostrel-mp4: " + file + " has no track 7 (it has 4)\n");
+  EXPECT_EQ(noTrack.err, "ostrel-mp4: " + file + " has no track 7 (it has 3)\n");
   ScratchDir scratch;
   const std::string unwritable = scratch.Path("no-such-folder/out.ass");
   const RunResult cannotWrite = RunTool({"extract", file, "--track", "2", "-o", unwritable});

@@ -73,12 +73,11 @@ TEST(ToolFrames, SummaryCountsFramesAndBytesPerTrack) {
   const std::string file = ExamplePath("example.mp4");
   const std::vector<Json> frames = FramesJson(file);
   const std::vector<Json> summary = FramesJson(file, {"--summary"});
-  // 75 video frames, 131 AAC frames, two cues (ffmpeg's empty text box: no
-  // background events), and the three titles of ffmpeg's chapter track, whose
-  // "text" entry in the tx3g layout is read as timed text.
-  const int64_t expectedFrames[] = {75, 131, 2, 3};
-  ASSERT_EQ(summary.size(), 4u);
-  for (int64_t track = 0; track < 4; ++track) {
+  // 75 video frames, 131 AAC frames and two cues (ffmpeg's empty text box: no
+  // background events); ffmpeg's chapter track is no track.
+  const int64_t expectedFrames[] = {75, 131, 2};
+  ASSERT_EQ(summary.size(), 3u);
+  for (int64_t track = 0; track < 3; ++track) {
     const Json& line = summary[static_cast<size_t>(track)];
     EXPECT_EQ(line.Keys(), (StringList{"track", "frames", "bytes", "first_start_ns", "last_start_ns"}));
     EXPECT_EQ(line["track"].Int(), track);
@@ -106,9 +105,9 @@ TEST(ToolFrames, TrackFiltersWhatIsPrintedOnly) {
   const std::vector<Json> audio = FramesJson(file, {"--track", "1"});
   EXPECT_EQ(TrackMd5s(audio, 1), TrackMd5s(all, 1));
   EXPECT_EQ(TrackMd5s(audio, 1).size(), audio.size());
-  const RunResult missing = RunTool({"frames", file, "--track", "4"});
+  const RunResult missing = RunTool({"frames", file, "--track", "3"});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_EQ(missing.err, "ostrel-mp4: " + file + " has no track 4 (it has 4)\n");
+  EXPECT_EQ(missing.err, "ostrel-mp4: " + file + " has no track 3 (it has 3)\n");
 }
 
 TEST(ToolFrames, SeekRestartsEachTrackAtASyncSampleBeforeTheTime) {

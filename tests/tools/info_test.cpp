@@ -46,9 +46,10 @@ TEST(ToolInfo, ExampleFileGivesEveryTrackPropertyChapterAndTheExactForm) {
   EXPECT_EQ(info["messages"].Size(), 0u);
   EXPECT_EQ(info["redirects"].Size(), 0u);
 
-  // The last is ffmpeg's chapter track, a "text" entry in the tx3g layout.
-  ASSERT_EQ(info["tracks"].Size(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(info["tracks"][i]["index"].Int(), static_cast<int64_t>(i));
+  // ffmpeg's chapter track (a "text" entry in the tx3g layout that the video
+  // names in "tref"/"chap") is no track; its titles repeat the "chpl" ones.
+  ASSERT_EQ(info["tracks"].Size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(info["tracks"][i]["index"].Int(), static_cast<int64_t>(i));
   const Json& video = info["tracks"][0]["properties"];
   EXPECT_EQ(video.Keys(), (StringList{"Type", "CodecID", "CodecPrivate", "CodecPrivateAlt", "Name", "Language",
                                       "Video.PixelWidth", "Video.PixelHeight", "Video.DisplayWidth",

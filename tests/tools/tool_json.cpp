@@ -45,13 +45,21 @@ std::vector<std::string> TrackMd5s(const std::vector<Json>& frames, int64_t trac
   return md5s;
 }
 
-Packets ProbePackets(const std::string& file, const std::string& stream) {
-  const RunResult run = RunProgram("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                                               "packet=size,data_hash", "-show_data_hash", "MD5", "-of", "json", file});
+std::optional<Json> ProbeJson(const std::string& file, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {"-v", "error"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  all.insert(all.end(), {"-of", "json", file});
+  const RunResult run = RunProgram("ffprobe", all);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::string error;
-  const std::optional<Json> probe = Json::Parse(run.out, &error);
+  std::optional<Json> probe = Json::Parse(run.out, &error);
   EXPECT_TRUE(probe) << error;
+  return probe;
+}
+
+Packets ProbePackets(const std::string& file, const std::string& stream) {
+  const std::optional<Json> probe =
+      ProbeJson(file, {"-select_streams", stream, "-show_entries", "packet=size,data_hash", "-show_data_hash", "MD5"});
   Packets packets;
   if (!probe) return packets;
   const Json& list = (*probe)["packets"];

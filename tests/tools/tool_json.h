@@ -1,6 +1,7 @@
 // The tool's JSON outputs, run and parsed for the end-to-end tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::vector<Json> FramesJson(const std::string& file, const std::vector<std::str
 std::vector<std::string> CodecIds(const Json& info);
 // The "md5" of every frame of one track, in delivery order.
 std::vector<std::string> TrackMd5s(const std::vector<Json>& frames, int64_t track);
+
+// `ffprobe -v error ARGS... -of json FILE`: the parsed output; a failing run
+// or output that is not JSON fails the calling test.
+std::optional<Json> ProbeJson(const std::string& file, const std::vector<std::string>& arguments);
 
 struct Packets {
   std::vector<std::string> md5s;
