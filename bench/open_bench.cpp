@@ -46,7 +46,7 @@ void CountParserMemory(const bench::Bytes& file, benchmark::State& state) {
   const double heapHeld = HeapInUse() - heapBefore;
   if (!parser) return;
   double samples = 0, chunks = 0, sizeBytes = 0, chunkBytes = 0, runBytes = 0;
-  for (const Mp4Track& track : static_cast<Mp4Parser*>(parser)->StateForTesting().tracks) {
+  for (const Mp4Track& track : static_cast<Mp4Parser*>(parser)->MovieForTesting().tracks) {
     samples += track.sampleCount;
     chunks += static_cast<double>(track.chunks.size());
     sizeBytes += TableBytes(track.sampleSizes);

@@ -15,7 +15,7 @@ bool IsTextTrack(const Mp4Track& track) {
 
 }  // namespace
 
-void ReadTrackReferences(ParserState& parser, const BoxSpan& span) {
+void ReadTrackReferences(OpenContext& parser, const BoxSpan& span) {
   ByteCursor& cursor = parser.cursor;
   ReadChildrenOfType(cursor, span, FourCC("chap"), [&](const BoxSpan& reference) {
     // Each id is read from the file, so the list grows only with its bytes.
@@ -28,7 +28,7 @@ void ReadTrackReferences(ParserState& parser, const BoxSpan& span) {
   });
 }
 
-void TakeChapterTracks(ParserState& parser, uint64_t first) {
+void TakeChapterTracks(OpenContext& parser, uint64_t first) {
   ChapterTracks& chapterTracks = parser.chapterTracks;
   std::vector<uint32_t> ids = std::move(chapterTracks.namedIds);
   chapterTracks.namedIds.clear();
@@ -37,13 +37,13 @@ void TakeChapterTracks(ParserState& parser, uint64_t first) {
   std::sort(ids.begin(), ids.end());
   // Only this walk's tracks are looked at, so that a file of many movie
   // boxes costs time linear in its tracks.
-  TrackList& tracks = parser.tracks;
+  TrackList& tracks = parser.movie.tracks;
   if (first >= tracks.Count()) return;
   std::vector<bool> named(tracks.Count() - first);
   bool any = false;
   for (uint64_t i = first; i < tracks.Count(); ++i) {
     if (!IsTextTrack(tracks[i]) || !std::binary_search(ids.begin(), ids.end(), tracks[i].trackId)) continue;
-    if (!any && parser.chapters.Empty() && !chapterTracks.taken) {
+    if (!any && parser.movie.chapters.Empty() && !chapterTracks.taken) {
       chapterTracks.waiting = std::move(tracks[i]);
       chapterTracks.taken = true;
     }

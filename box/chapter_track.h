@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // "tref" payload at the cursor: notes the track ids its "chap" boxes name.
-void ReadTrackReferences(ParserState& parser, const BoxSpan& span);
+void ReadTrackReferences(OpenContext& parser, const BoxSpan& span);
 
 // At the end of a movie walk, once its tracks are completed: takes the
 // completed text tracks from index `first` on that the noted ids name out of
 // the track list, in one pass, and keeps the first of them for its titles
 // when the movie has no chapters and no chapter track has been taken before.
-void TakeChapterTracks(ParserState& parser, uint64_t first);
+void TakeChapterTracks(OpenContext& parser, uint64_t first);

@@ -1,11 +1,9 @@
 #include "box/chapters.h"
 
-#include <string_view>
 #include <vector>
 
 #include "box/box_reader.h"
 #include "box/movie_title.h"
-#include "codec/property_setters.h"
 #include "platform/win32.h"
 #include "platform/wide_text.h"
 #include "textconv/textconv.h"
@@ -38,7 +36,7 @@ SharedBytesRef ChapterTitle(const char* title, int length) {
   return ChapterTitleFromUtf16(AsUtf16(wide.data()), converted > 0 ? static_cast<uint32_t>(converted) : 0);
 }
 
-void ReportChaptersCut(ParserState& parser) {
+void ReportChaptersCut(OpenContext& parser) {
   if (!parser.chaptersCut) parser.ReportError("too many chapters; only the first 10000 are kept.");
   parser.chaptersCut = true;
 }
@@ -47,7 +45,7 @@ namespace {
 
 // "chpl": a count, then that many {start, counted title} entries, read by
 // count rather than bounded by the box.
-bool ParseChapterList(ParserState& parser) {
+bool ParseChapterList(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -56,7 +54,7 @@ bool ParseChapterList(ParserState& parser) {
   const int32_t count = cursor.ReadU8();
   if (count < 0) return false;
   for (int32_t i = 0; i < count; ++i) {
-    if (parser.chapters.Count() >= kMaxChapters) {
+    if (parser.movie.chapters.Count() >= kMaxChapters) {
       ReportChaptersCut(parser);
       return true;
     }
@@ -67,14 +65,14 @@ bool ParseChapterList(ParserState& parser) {
     char title[255];
     if (!cursor.ReadBytes(title, length)) return false;
     chapter.title = ChapterTitle(title, length);
-    if (!chapter.title.Get() || !parser.chapters.Append(std::move(chapter))) return false;
+    if (!chapter.title.Get() || !parser.movie.chapters.Append(std::move(chapter))) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool ParseUserData(ParserState& parser, const BoxSpan& payload) {
+bool ParseUserData(OpenContext& parser, const BoxSpan& payload) {
   BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
@@ -82,23 +80,4 @@ bool ParseUserData(ParserState& parser, const BoxSpan& payload) {
     if (parser.extensions) ReadTitleItem(parser, child.type, walk.Child());
   }
   return true;
-}
-
-HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value) {
-  if (!name || !value) return E_POINTER;
-  if (!chapter) return E_FAIL;
-  const std::u16string_view key(AsUtf16(name));
-  if (key == u"Start") {
-    // Starts are stored in 100-ns units; those beyond what nanoseconds can
-    // hold in 64 bits are given as the largest time.
-    const uint64_t start = chapter->start;
-    return SetPropertyUInt64(value, start > UINT64_MAX / 100 ? UINT64_MAX : start * 100);
-  }
-  if (key == u"Display.Count") return SetPropertyUInt32(value, 1);
-  if (key == u"Display.0.Name") {
-    static const uint8_t kEmpty = 0;
-    const SharedBytesRef& title = chapter->title;
-    return SetPropertyString(value, title.Get() ? title.Data() : &kEmpty, title.Length());
-  }
-  return E_INVALIDARG;
 }

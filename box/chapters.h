@@ -1,12 +1,11 @@
 // Nero chapters ("moov"/"udta"/"chpl"), the chapter limit and title
-// conversion that every source of chapters shares, and the chapter property bag.
+// conversion that every source of chapters shares.
 #pragma once
 
 #include <cstdint>
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
-#include "platform/win_types.h"
+#include "box/open_context.h"
 
 // The chapter array grows by steps of at most 1024 records, the rule hosts
 // that read it in place know, so filling it costs time quadratic in its
@@ -14,7 +13,7 @@
 constexpr uint64_t kMaxChapters = 10000;
 
 // Says, once per Open, that the chapters beyond kMaxChapters are skipped.
-void ReportChaptersCut(ParserState& parser);
+void ReportChaptersCut(OpenContext& parser);
 
 // A stored title as UTF-8: well-formed UTF-8 as it is, other text read in the
 // system ANSI code page. Null when storage fails.
@@ -23,7 +22,4 @@ SharedBytesRef ChapterTitle(const char* title, int length);
 SharedBytesRef ChapterTitleFromUtf16(const char16_t* title, uint32_t length);
 
 // Walks one "udta" payload. False fails the movie parse.
-bool ParseUserData(ParserState& parser, const BoxSpan& payload);
-
-// IPropertyBag::Read of a chapter object: "Start", "Display.Count", "Display.0.Name".
-HRESULT ReadChapterProperty(const ChapterRecord* chapter, LPCWSTR name, VARIANT* value);
+bool ParseUserData(OpenContext& parser, const BoxSpan& payload);

@@ -21,7 +21,7 @@ constexpr uint32_t kFirstInflateBlock = 16 * 1024;
 // doubles while the stream asks for room, so a declared size far above what
 // the stream holds costs nothing; the outcome is that of one call into a
 // buffer of `limit` bytes. Reports and fails unless the stream ended.
-bool Inflate(ParserState& parser, const ByteBufferRef& input, uint32_t limit, ByteBufferRef& output) {
+bool Inflate(OpenContext& parser, const ByteBufferRef& input, uint32_t limit, ByteBufferRef& output) {
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) {
@@ -51,7 +51,7 @@ bool Inflate(ParserState& parser, const ByteBufferRef& input, uint32_t limit, By
 }
 
 // Parses every "moov" among the inflated boxes; true when the last one parsed.
-bool ParseInflatedMovies(ParserState& parser, const ByteBufferRef& inflated) {
+bool ParseInflatedMovies(OpenContext& parser, const ByteBufferRef& inflated) {
   ByteCursor& cursor = parser.cursor;
   cursor.AttachBuffer(inflated);
   bool parsed = false;
@@ -62,7 +62,7 @@ bool ParseInflatedMovies(ParserState& parser, const ByteBufferRef& inflated) {
   return parsed;
 }
 
-bool ParseCompressedMovieData(ParserState& parser, uint64_t payloadSize, uint32_t method) {
+bool ParseCompressedMovieData(OpenContext& parser, uint64_t payloadSize, uint32_t method) {
   ByteCursor& cursor = parser.cursor;
   IByteSource* source = cursor.Source();
   // Compressed headers nest only in the source; one inside inflated bytes
@@ -98,7 +98,7 @@ bool ParseCompressedMovieData(ParserState& parser, uint64_t payloadSize, uint32_
 
 }  // namespace
 
-bool ParseCompressedMovie(ParserState& parser, const BoxSpan& payload) {
+bool ParseCompressedMovie(OpenContext& parser, const BoxSpan& payload) {
   uint32_t method = 0;
   BoxWalk walk(parser.cursor, payload);
   BoxHeader child;

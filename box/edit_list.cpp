@@ -1,8 +1,10 @@
 // The edit list: where a track starts in its media, or how long it waits
 // before its first sample.
+#include "box/edit_list.h"
+
 #include <cstdint>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
 
 namespace {
 
@@ -10,7 +12,7 @@ constexpr uint32_t kRateOne = 0x10000;  // 1.0 in 16.16
 
 }  // namespace
 
-void ApplyEmptyEditDelay(const ParserState& parser, Mp4Track& track, const TrackScratch& scratch) {
+void ApplyEmptyEditDelay(const OpenContext& parser, Mp4Track& track, const TrackScratch& scratch) {
   // Without a movie timescale (no "mvhd" yet) the delay cannot be converted.
   if (!scratch.emptyEditPending || track.timescale == 0 || parser.movieTimescale == 0) return;
   const __int128 delay = static_cast<__int128>(static_cast<unsigned __int128>(scratch.emptyEditDuration) *
@@ -21,7 +23,7 @@ void ApplyEmptyEditDelay(const ParserState& parser, Mp4Track& track, const Track
   track.editOffset = offset > INT64_MAX ? INT64_MAX : static_cast<int64_t>(offset);
 }
 
-bool ReadEditList(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+bool ReadEditList(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;

@@ -121,8 +121,8 @@ void AppendSamples(Mp4Track& track, const FragmentRun& run, const TableForms& fo
 
 }  // namespace
 
-bool FoldTrackFragment(ParserState& parser, HeldTrack& held, const TrackFragment& fragment) {
-  Mp4Track& track = parser.tracks[held.index];
+bool FoldTrackFragment(OpenContext& parser, HeldTrack& held, const TrackFragment& fragment) {
+  Mp4Track& track = parser.movie.tracks[held.index];
   const bool constantSize = track.sampleCount > 0 && track.sampleSizes.size() != track.sampleCount;
   const FragmentNeeds needs = NeedsOf(track, fragment, constantSize);
   // Sample and chunk numbers are 32-bit wherever the tables are walked.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // A sample of a track run, every default applied.
 struct FragmentSample {
@@ -49,4 +49,4 @@ struct TrackFragment {
 // Appends the fragment's samples to the held track: one chunk per run, the
 // sizes, the time and composition offset runs and the sync samples. False,
 // with nothing changed, when the tables cannot take them.
-bool FoldTrackFragment(ParserState& parser, HeldTrack& held, const TrackFragment& fragment);
+bool FoldTrackFragment(OpenContext& parser, HeldTrack& held, const TrackFragment& fragment);

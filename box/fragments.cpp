@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "box/box_reader.h"
+#include "box/chapter_track.h"
 #include "box/fragment_tables.h"
+#include "box/movie_extends.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ bool ReadIf(ByteCursor& cursor, uint32_t flags, uint32_t flag, uint32_t& value) 
 // "tfhd": the track, the base data offset and the defaults over the "trex"
 // ones, which `extendsOf` gives for a track id.
 template <typename ExtendsOf>
-bool ReadFragmentHeader(ParserState& parser, const BoxSpan& box, ExtendsOf extendsOf, uint32_t& trackId,
+bool ReadFragmentHeader(OpenContext& parser, const BoxSpan& box, ExtendsOf extendsOf, uint32_t& trackId,
                         FragmentHeader& header) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
@@ -178,7 +180,7 @@ std::optional<uint64_t> FragmentBase(const FragmentHeader& header, uint64_t moof
 // this traf's data (unknown when it cannot be read); `largestEnd` is the end
 // of the data that lies furthest on.
 template <typename ExtendsOf>
-bool ReadTrackFragment(ParserState& parser, const BoxSpan& payload, uint64_t moof, ExtendsOf extendsOf,
+bool ReadTrackFragment(OpenContext& parser, const BoxSpan& payload, uint64_t moof, ExtendsOf extendsOf,
                        std::optional<uint64_t>& dataEnd, uint64_t& largestEnd, TrackFragment& fragment) {
   ByteCursor& cursor = parser.cursor;
   const std::optional<uint64_t> previousTrafEnd = dataEnd;
@@ -226,15 +228,15 @@ TrackExtends FragmentScan::ExtendsOf(uint32_t trackId) {
 
 HeldTrack* FragmentScan::HeldTrackOf(uint32_t trackId) {
   std::vector<HeldTrack>& list = state_.heldTracks;
-  heldById_.CatchUp(list.size(), [&](size_t i) { return state_.tracks[list[i].index].trackId; });
+  heldById_.CatchUp(list.size(), [&](size_t i) { return state_.movie.tracks[list[i].index].trackId; });
   const std::optional<size_t> found = heldById_.Find(trackId);
   return found ? &list[*found] : nullptr;
 }
 
 void FragmentScan::ReadMovieFragment(uint64_t moofStart, const BoxSpan& payload) {
-  ParserState& parser = state_;
+  OpenContext& parser = state_;
   // Fragment offsets count from the same origin as the movie's chunk offsets.
-  const uint64_t moof = moofStart - parser.startOffset;
+  const uint64_t moof = moofStart - parser.movie.startOffset;
   std::optional<uint64_t> dataEnd = moof;
   BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
@@ -250,10 +252,27 @@ void FragmentScan::ReadMovieFragment(uint64_t moofStart, const BoxSpan& payload)
       parser.ReportError(kInvalidFragment);
       continue;
     }
-    if (largestEnd > UINT64_MAX - parser.startOffset || !parser.SourceHolds(parser.startOffset + largestEnd)) {
+    if (largestEnd > UINT64_MAX - parser.movie.startOffset || !parser.SourceHolds(parser.movie.startOffset + largestEnd)) {
       parser.ReportError(kFragmentOutsideFile);
       continue;
     }
     if (!FoldTrackFragment(parser, *held, fragment)) parser.ReportError(kInvalidFragment);
   }
+}
+
+FragmentScan::~FragmentScan() {
+  state_.heldTracks.clear();
+  state_.trackExtends.clear();
+}
+
+HRESULT FragmentScan::Finish(HRESULT status) {
+  if (state_.heldTracks.empty() || FAILED(status)) return status;
+  const bool completed = CompleteHeldTracks(state_, 0);
+  if (!completed) return E_FAIL;
+  TakeChapterTracks(state_, 0);
+  if (state_.movie.tracks.Empty() && state_.movie.redirects.Empty()) {
+    state_.ReportError("no supported tracks found.");
+    return E_FAIL;
+  }
+  return status;
 }

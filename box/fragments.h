@@ -1,37 +1,22 @@
-// Fragmented movies, read only with the extensions on: the "mvex" defaults,
-// and every "moof" after the movie folded into its track's tables, so that
-// frame reading and seeking see one track as if the movie had described it.
+// Fragmented movies, read only with the extensions on: every "moof" after the
+// movie folded into its track's tables, so that frame reading and seeking
+// see one track as if the movie had described it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "box/track_id_lookup.h"
 #include "platform/win_types.h"
-
-// True when fragments may be read after a movie: the extensions are on and
-// the source may be sought. The tracks of such a movie are held (walked, not
-// completed) until its walk shows whether an "mvex" makes it fragmented, so
-// that the movie is read once, forward.
-bool FragmentsReadable(const ParserState& parser);
-
-// Completes the held tracks from index `first` on in file order, removes the
-// dropped ones, and no longer holds any of them. False when a completion is
-// fatal.
-bool CompleteHeldTracks(ParserState& state, size_t first);
-
-// "mvex": the "trex" defaults of each track; boxes that cannot be read are
-// passed over.
-void ReadMovieExtends(ParserState& parser, const BoxSpan& payload);
 
 // The fragments met by one top-level scan. The tracks of a fragmented movie
 // are held back from completion while the scan goes on; Finish completes
 // them. Whatever happens, nothing held outlives the scan.
 class FragmentScan {
  public:
-  explicit FragmentScan(ParserState& state) : state_(state) {}
+  explicit FragmentScan(OpenContext& state) : state_(state) {}
   ~FragmentScan();
   FragmentScan(const FragmentScan&) = delete;
   FragmentScan& operator=(const FragmentScan&) = delete;
@@ -52,7 +37,7 @@ class FragmentScan {
   TrackExtends ExtendsOf(uint32_t trackId);
   HeldTrack* HeldTrackOf(uint32_t trackId);
 
-  ParserState& state_;
+  OpenContext& state_;
   TrackIdLookup extendsById_;
   TrackIdLookup heldById_;
 };

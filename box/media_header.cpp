@@ -1,7 +1,11 @@
-// The media header ("mdhd") and the handler ("hdlr") of a track.
-#include <cstring>
+// The media header ("mdhd") and the handler ("hdlr") of a track, and
+// QuickTime's Macintosh language codes with their ISO 639-2/T equivalents.
+#include "box/media_header.h"
 
-#include "box/track_parts.h"
+#include <cstring>
+#include <iterator>
+
+#include "box/edit_list.h"
 
 namespace {
 
@@ -40,7 +44,7 @@ void DecodeLanguage(uint32_t code, char (&language)[4]) {
   language[3] = 0;
 }
 
-bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+bool ReadMediaHeader(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -65,7 +69,7 @@ bool ReadMediaHeader(ParserState& parser, Mp4Track& track, TrackScratch& scratch
   return true;
 }
 
-bool ReadHandler(ParserState& parser, Mp4Track& track, const BoxSpan& box) {
+bool ReadHandler(OpenContext& parser, Mp4Track& track, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -95,4 +99,33 @@ bool ReadHandler(ParserState& parser, Mp4Track& track, const BoxSpan& box) {
   bytes[name.Length() - 1] = 0;
   track.name = std::move(name);
   return true;
+}
+
+namespace {
+
+// Indexed by the Macintosh code; null where the code is unassigned.
+constexpr const char* kMacLanguages[] = {
+    "eng", "fra", "deu", "ita", "nld", "swe", "spa", "dan", "por", "nor",  //   0
+    "heb", "jpn", "ara", "fin", "ell", "isl", "mlt", "tur", "hrv", "zho",  //  10
+    "urd", "hin", "tha", "kor", "lit", "pol", "hun", "est", "lav", "sme",  //  20
+    "fao", "fas", "rus", "zho", "nld", "gle", "sqi", "ron", "ces", "slk",  //  30
+    "slv", "yid", "srp", "mkd", "bul", "ukr", "bel", "uzb", "kaz", "aze",  //  40
+    "aze", "hye", "kat", "mol", "kir", "tgk", "tuk", "mon", "mon", "pus",  //  50
+    "kur", "kas", "snd", "bod", "nep", "san", "mar", "ben", "asm", "guj",  //  60
+    "pan", "ori", "mal", "kan", "tam", "tel", "sin", "mya", "khm", "lao",  //  70
+    "vie", "ind", "tgl", "msa", "msa", "amh", "tir", "orm", "som", "swa",  //  80
+    "kin", "run", "nya", "mlg", "epo", nullptr, nullptr, nullptr, nullptr, nullptr,  //  90
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 100
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 110
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "cym", "eus",  // 120
+    "cat", "lat", "que", "grn", "aym", "tat", "uig", "dzo", "jav", "sun",  // 130
+    "glg", "afr", "bre", "iku", "gla", "glv", "gle", "ton", "ell", "kal",  // 140
+    "aze", "nno",                                                          // 150
+};
+static_assert(std::size(kMacLanguages) == 152, "Macintosh language codes run from 0 to 151");
+
+}  // namespace
+
+const char* MacLanguageToIso(uint32_t code) {
+  return code < std::size(kMacLanguages) ? kMacLanguages[code] : nullptr;
 }

@@ -4,10 +4,9 @@
 #include "box/chapter_track.h"
 #include "box/chapters.h"
 #include "box/compressed_movie.h"
-#include "box/fragments.h"
+#include "box/movie_extends.h"
 #include "box/reference_movie.h"
 #include "box/track_box.h"
-#include "subtitle/timed_text_setup.h"
 
 uint64_t ToNanoseconds(uint64_t value, uint64_t timescale) {
   // Without a timescale there is no time to convert; callers never keep such values.
@@ -20,7 +19,7 @@ uint64_t ToNanoseconds(uint64_t value, uint64_t timescale) {
 
 namespace {
 
-bool ParseMovieHeader(ParserState& parser) {
+bool ParseMovieHeader(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -41,13 +40,13 @@ bool ParseMovieHeader(ParserState& parser) {
     parser.ReportError("mvhd timescale is zero.");
     return false;
   }
-  parser.duration = ToNanoseconds(duration, timescale);
+  parser.movie.duration = ToNanoseconds(duration, timescale);
   return true;
 }
 
 // False fails the movie parse. `holdTracks`: the tracks wait for the end of
 // the walk, and `extended` tells whether an "mvex" made the movie fragmented.
-bool ParseMovieChild(ParserState& parser, const BoxHeader& child, const BoxSpan& payload, bool holdTracks,
+bool ParseMovieChild(OpenContext& parser, const BoxHeader& child, const BoxSpan& payload, bool holdTracks,
                      bool& extended) {
   switch (child.type) {
     case FourCC("cmov"):
@@ -74,7 +73,7 @@ bool ParseMovieChild(ParserState& parser, const BoxHeader& child, const BoxSpan&
   }
 }
 
-bool WalkMovie(ParserState& parser, const BoxSpan& payload, bool holdTracks, bool& extended) {
+bool WalkMovie(OpenContext& parser, const BoxSpan& payload, bool holdTracks, bool& extended) {
   BoxWalk walk(parser.cursor, payload);
   BoxHeader child;
   while (walk.Next(child)) {
@@ -85,11 +84,9 @@ bool WalkMovie(ParserState& parser, const BoxSpan& payload, bool holdTracks, boo
 
 }  // namespace
 
-bool ParseMovie(ParserState& parser, const BoxSpan& payload) {
-  // Nothing of an empty list has been finished (a later Open after a failed one).
-  if (parser.tracks.Empty()) parser.timedTextProgress = TimedTextProgress();
+bool ParseMovie(OpenContext& parser, const BoxSpan& payload) {
   const size_t firstHeld = parser.heldTracks.size();
-  const uint64_t firstTrack = parser.tracks.Count();
+  const uint64_t firstTrack = parser.movie.tracks.Count();
   bool extended = false;
   const bool walked = WalkMovie(parser, payload, FragmentsReadable(parser), extended);
   // Without an "mvex" no fragment belongs to these tracks: they are completed
@@ -98,6 +95,5 @@ bool ParseMovie(ParserState& parser, const BoxSpan& payload) {
   if (!walked) return false;
   // The tracks of a fragmented movie are complete only after its fragments.
   if (!extended) TakeChapterTracks(parser, firstTrack);
-  FinishAddedTimedTextTracks(parser);
   return true;
 }

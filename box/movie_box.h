@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // value x 10^9 / timescale in double precision, truncated to unsigned 64-bit.
 uint64_t ToNanoseconds(uint64_t value, uint64_t timescale);
 
 // Parses one "moov" payload. False on a fatal condition.
-bool ParseMovie(ParserState& parser, const BoxSpan& payload);
+bool ParseMovie(OpenContext& parser, const BoxSpan& payload);

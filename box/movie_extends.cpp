@@ -1,20 +1,19 @@
 // The movie's side of fragmented files: whether fragments are to be read, the
 // "trex" defaults, and the completion of the tracks held for the fragments.
+#include "box/movie_extends.h"
+
 #include <iterator>
 #include <vector>
 
 #include "box/box_reader.h"
-#include "box/chapter_track.h"
-#include "box/fragments.h"
-#include "box/sample_table.h"
-#include "subtitle/timed_text_setup.h"
+#include "box/codec_handover.h"
 
-bool FragmentsReadable(const ParserState& parser) {
+bool FragmentsReadable(const OpenContext& parser) {
   // Without seeks the scan ends after the movie, so no fragment is ever read.
   return parser.extensions && !parser.avoidSeeks;
 }
 
-bool CompleteHeldTracks(ParserState& state, size_t first) {
+bool CompleteHeldTracks(OpenContext& state, size_t first) {
   if (first >= state.heldTracks.size()) return true;
   // Taken out first, so that nothing is completed twice whatever happens.
   std::vector<HeldTrack> held(std::make_move_iterator(state.heldTracks.begin() + first),
@@ -23,17 +22,17 @@ bool CompleteHeldTracks(ParserState& state, size_t first) {
   // The held tracks are the last ones of the list, in order: only they are
   // looked at, so that a file of many movie boxes costs each box its own tracks.
   const uint64_t from = held.front().index;
-  std::vector<bool> dropped(state.tracks.Count() - from);
+  std::vector<bool> dropped(state.movie.tracks.Count() - from);
   for (HeldTrack& track : held) {
-    const TrackOutcome outcome = CompleteTrack(state, state.tracks[track.index], track.scratch);
+    const TrackOutcome outcome = CompleteTrack(state, state.movie.tracks[track.index], track.scratch);
     if (outcome == TrackOutcome::Fatal) return false;
     if (outcome == TrackOutcome::Dropped) dropped[track.index - from] = true;
   }
-  state.tracks.RemoveWhere(from, [&](uint64_t index) { return dropped[index - from]; });
+  state.movie.tracks.RemoveWhere(from, [&](uint64_t index) { return dropped[index - from]; });
   return true;
 }
 
-void ReadMovieExtends(ParserState& parser, const BoxSpan& payload) {
+void ReadMovieExtends(OpenContext& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
   BoxWalk walk(cursor, payload);
   BoxHeader child;
@@ -48,23 +47,4 @@ void ReadMovieExtends(ParserState& parser, const BoxSpan& payload) {
         cursor.ReadBE32(extends.size) && cursor.ReadBE32(extends.flags))
       parser.trackExtends.push_back(extends);
   }
-}
-
-FragmentScan::~FragmentScan() {
-  state_.heldTracks.clear();
-  state_.trackExtends.clear();
-}
-
-HRESULT FragmentScan::Finish(HRESULT status) {
-  if (state_.heldTracks.empty() || FAILED(status)) return status;
-  const bool completed = CompleteHeldTracks(state_, 0);
-  if (!completed) return E_FAIL;
-  TakeChapterTracks(state_, 0);
-  // Dropped tracks may have changed which video track sizes the timed text.
-  FinishTimedTextTracks(state_);
-  if (state_.tracks.Empty() && state_.redirects.Empty()) {
-    state_.ReportError("no supported tracks found.");
-    return E_FAIL;
-  }
-  return status;
 }

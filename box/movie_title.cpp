@@ -17,12 +17,12 @@ bool IsUtf8(const std::vector<char>& text) {
 }
 
 // Keeps `length` bytes at the cursor as the title when they are UTF-8.
-void KeepTitle(ParserState& parser, uint64_t length) {
+void KeepTitle(OpenContext& parser, uint64_t length) {
   if (length == 0 || length > kLongestTitle) return;
   std::vector<char> text(length);
   if (!parser.cursor.ReadBytes(text.data(), static_cast<int32_t>(length)) || !IsUtf8(text)) return;
   SharedBytes* title = SharedBytesCreateCopy(text.data(), static_cast<uint32_t>(length));
-  if (title) parser.title = SharedBytesRef::Adopt(title);
+  if (title) parser.movie.title = SharedBytesRef::Adopt(title);
 }
 
 // The first child of `type` in the container `span`, with the cursor left at
@@ -43,7 +43,7 @@ bool FindChild(ByteCursor& cursor, const BoxSpan& span, uint32_t type, BoxSpan& 
 }
 
 // "\xA9nam" of an item list holds "data": a type word, a locale word, the text.
-void ReadItemListName(ParserState& parser, const BoxSpan& item) {
+void ReadItemListName(OpenContext& parser, const BoxSpan& item) {
   ByteCursor& cursor = parser.cursor;
   BoxSpan data;
   uint32_t type = 0;
@@ -55,7 +55,7 @@ void ReadItemListName(ParserState& parser, const BoxSpan& item) {
 
 // "meta" is a full box in ISO files and a plain container in QuickTime ones:
 // a first word of 0 is the version and flags, anything else a child's size.
-void ReadMetadata(ParserState& parser, const BoxSpan& payload) {
+void ReadMetadata(OpenContext& parser, const BoxSpan& payload) {
   ByteCursor& cursor = parser.cursor;
   uint32_t first = 0;
   if (payload.Size() < 4 || !cursor.ReadBE32(first)) return;
@@ -68,7 +68,7 @@ void ReadMetadata(ParserState& parser, const BoxSpan& payload) {
 }
 
 // QuickTime text items: a 16-bit length, a 16-bit language, the text; the first is taken.
-void ReadQuickTimeName(ParserState& parser, const BoxSpan& payload) {
+void ReadQuickTimeName(OpenContext& parser, const BoxSpan& payload) {
   uint32_t length = 0;
   uint32_t language = 0;
   if (payload.Size() < 4 || !parser.cursor.ReadBE16(length) || !parser.cursor.ReadBE16(language)) return;
@@ -77,8 +77,8 @@ void ReadQuickTimeName(ParserState& parser, const BoxSpan& payload) {
 
 }  // namespace
 
-void ReadTitleItem(ParserState& parser, uint32_t type, const BoxSpan& payload) {
-  if (!parser.title.Empty()) return;
+void ReadTitleItem(OpenContext& parser, uint32_t type, const BoxSpan& payload) {
+  if (!parser.movie.title.Empty()) return;
   if (type == FourCC("meta")) ReadMetadata(parser, payload);
   if (type == kNameItem) ReadQuickTimeName(parser, payload);
 }

@@ -7,7 +7,7 @@ namespace {
 // References this long are not redirects a host could follow; they are skipped.
 constexpr uint32_t kMaxReferenceSize = 8192;
 
-bool ParseDataReference(ParserState& parser) {
+bool ParseDataReference(OpenContext& parser) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -20,17 +20,17 @@ bool ParseDataReference(ParserState& parser) {
   entry.type.assign(type, 4);
   entry.ref.resize(size);
   if (!cursor.ReadBytes(entry.ref.data(), static_cast<int32_t>(size))) return false;
-  return parser.redirects.Append(std::move(entry));
+  return parser.movie.redirects.Append(std::move(entry));
 }
 
-bool ParseReferenceDescription(ParserState& parser, const BoxSpan& payload) {
+bool ParseReferenceDescription(OpenContext& parser, const BoxSpan& payload) {
   return ReadChildrenOfType(parser.cursor, payload, FourCC("rdrf"),
                             [&](const BoxSpan&) { return ParseDataReference(parser); });
 }
 
 }  // namespace
 
-bool ParseReferenceMovie(ParserState& parser, const BoxSpan& payload) {
+bool ParseReferenceMovie(OpenContext& parser, const BoxSpan& payload) {
   return ReadChildrenOfType(parser.cursor, payload, FourCC("rmda"),
                             [&](const BoxSpan& description) { return ParseReferenceDescription(parser, description); });
 }

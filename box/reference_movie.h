@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // Walks one "rmra" payload at the cursor. False fails the movie parse.
-bool ParseReferenceMovie(ParserState& parser, const BoxSpan& payload);
+bool ParseReferenceMovie(OpenContext& parser, const BoxSpan& payload);

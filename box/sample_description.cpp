@@ -1,72 +1,11 @@
-// The sample description box: one entry per track (any number for timed
-// text), checked and handed to the entry parser of the track's handler.
-#include "box/track_parts.h"
-#include "codec/sample_entries.h"
-#include "subtitle/timed_text_setup.h"
-#include "subtitle/vobsub.h"
+// The sample description box: its entry count, and the data reference an
+// entry names.
+#include "box/sample_description.h"
 
-namespace {
+#include "box/box_reader.h"
+#include "box/codec_handover.h"
 
-TrackOutcome ParseSampleEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
-                              const BoxSpan& entry) {
-  switch (track.handlerType) {
-    case FourCC("soun"):
-      return ParseAudioEntry(parser, track, scratch, entry);
-    case FourCC("vide"):
-      return ParseVideoEntry(parser, track, scratch, entry);
-    case FourCC("subp"):
-      return ReadSubtitleEntry(parser, track, entry);
-    default:
-      // Hint, timecode, metadata and other tracks carry nothing to play.
-      return TrackOutcome::Dropped;
-  }
-}
-
-// Reads an entry's header and data reference, leaving the cursor at offset
-// 16 of the entry. Media in another file cannot be read from this source.
-TrackOutcome ReadEntryHeader(ParserState& parser, const TrackScratch& scratch, BoxSpan& entry, uint32_t& type) {
-  ByteCursor& cursor = parser.cursor;
-  entry.start = cursor.Position();
-  BoxHeader header;
-  if (!ReadBoxHeader(cursor, header)) return TrackOutcome::Fatal;
-  entry.end = PayloadSpan(cursor, header).end;
-  type = header.type;
-  uint32_t dataReferenceIndex = 0;
-  cursor.Skip(6);
-  if (!cursor.ReadBE16(dataReferenceIndex)) return TrackOutcome::Fatal;
-  return CheckDataReference(parser, scratch, dataReferenceIndex);
-}
-
-TrackOutcome DropForEntryCount(ParserState& parser) {
-  parser.ReportError("number of entries in stsd != 1");
-  return TrackOutcome::Dropped;
-}
-
-// With the extensions on, a track may have several entries of one type (an
-// encoder that changed its parameter sets, a clear entry beside an encrypted
-// one): the first describes the track, the others must lie in the box, share
-// its type and be in this file.
-TrackOutcome ReadFurtherEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t count,
-                                uint32_t firstType, uint64_t firstEnd, const BoxSpan& box) {
-  uint64_t next = firstEnd;
-  for (uint32_t i = 1; i < count; ++i) {
-    if (next > box.end || box.end - next < 16) return DropForEntryCount(parser);
-    parser.cursor.Seek(next);
-    BoxSpan entry;
-    uint32_t type = 0;
-    TrackOutcome outcome = ReadEntryHeader(parser, scratch, entry, type);
-    if (outcome != TrackOutcome::Kept) return outcome;
-    if (type != firstType || entry.end > box.end || entry.end <= next) return DropForEntryCount(parser);
-    outcome = KeepEntryParameterSets(parser, track, scratch, entry, type);
-    if (outcome != TrackOutcome::Kept) return outcome;
-    next = entry.end;
-  }
-  return TrackOutcome::Kept;
-}
-
-}  // namespace
-
-TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch, uint32_t index) {
+TrackOutcome CheckDataReference(OpenContext& parser, const TrackScratch& scratch, uint32_t index) {
   // A bad index (phone cameras write "mett" entries without their reserved
   // bytes) spoils this track only; the others are still worth playing.
   if (index == 0 || index > scratch.dataReferences.size()) {
@@ -77,7 +16,7 @@ TrackOutcome CheckDataReference(ParserState& parser, const TrackScratch& scratch
   return scratch.dataReferences[index - 1] ? TrackOutcome::Kept : TrackOutcome::Dropped;
 }
 
-TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& box) {
+TrackOutcome ReadSampleDescriptions(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -87,15 +26,5 @@ TrackOutcome ReadSampleDescriptions(ParserState& parser, Mp4Track& track, TrackS
     parser.ReportError("no sample descriptions in track header");
     return TrackOutcome::Dropped;
   }
-  if (track.handlerType == FourCC("text")) return ReadTimedTextEntries(parser, track, scratch, count);
-  if (count != 1 && !parser.extensions) return DropForEntryCount(parser);
-
-  BoxSpan entry;
-  uint32_t type = 0;
-  const TrackOutcome header = ReadEntryHeader(parser, scratch, entry, type);
-  if (header != TrackOutcome::Kept) return header;
-  track.codecTag = type;
-  const TrackOutcome outcome = ParseSampleEntry(parser, track, scratch, entry);
-  if (count == 1 || outcome != TrackOutcome::Kept) return outcome;
-  return ReadFurtherEntries(parser, track, scratch, count, type, entry.end, box);
+  return ParseSampleEntries(parser, track, scratch, count, box);
 }

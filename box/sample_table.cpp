@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
+#include "box/sample_description.h"
+#include "box/track_box.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ bool ReadTable(ByteCursor& cursor, const BoxSpan& box, uint32_t count, uint32_t 
 }
 
 // A second table box is refused once the first one filled its table.
-bool RefuseDuplicate(ParserState& parser, bool filled, const char* message) {
+bool RefuseDuplicate(OpenContext& parser, bool filled, const char* message) {
   if (filled) parser.ReportError(message);
   return filled;
 }
@@ -109,7 +111,7 @@ bool ReadNibbleSizes(ByteCursor& cursor, const BoxSpan& box, uint32_t count, std
   return true;
 }
 
-bool ReadCompactSampleSizes(ParserState& parser, const BoxSpan& box, Mp4Track& track) {
+bool ReadCompactSampleSizes(OpenContext& parser, const BoxSpan& box, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -153,7 +155,7 @@ bool ReadSyncSamples(ByteCursor& cursor, const BoxSpan& box, std::vector<uint32_
 }
 
 // One table box; false fails the parse.
-bool ReadTableBox(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, const BoxSpan& box) {
+bool ReadTableBox(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t type, const BoxSpan& box) {
   ByteCursor& cursor = parser.cursor;
   switch (type) {
     case FourCC("stts"):
@@ -185,7 +187,7 @@ bool ReadTableBox(ParserState& parser, Mp4Track& track, TrackScratch& scratch, u
 
 }  // namespace
 
-TrackOutcome ParseSampleTable(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+TrackOutcome ParseSampleTable(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
   return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     if (child.type == FourCC("stsd")) return ReadSampleDescriptions(parser, track, scratch, childSpan);
     return KeptUnlessFailed(ReadTableBox(parser, track, scratch, child.type, childSpan));

@@ -1,8 +1,11 @@
 #include "box/track_box.h"
 
+#include "box/box_reader.h"
 #include "box/chapter_track.h"
+#include "box/codec_handover.h"
+#include "box/edit_list.h"
+#include "box/media_header.h"
 #include "box/sample_table.h"
-#include "box/track_parts.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ uint32_t QuarterTurn(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return 0;
 }
 
-bool ReadTrackHeader(ParserState& parser, Mp4Track& track) {
+bool ReadTrackHeader(OpenContext& parser, Mp4Track& track) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -48,7 +51,7 @@ bool IsDataReferenceEntry(uint32_t type) {
 
 // "dref": one self-containment byte per entry. The entries are read by count,
 // not bounded by the box; every entry moves the cursor forward.
-bool ReadDataReferences(ParserState& parser, TrackScratch& scratch) {
+bool ReadDataReferences(OpenContext& parser, TrackScratch& scratch) {
   ByteCursor& cursor = parser.cursor;
   uint8_t version = 0;
   uint32_t flags = 0;
@@ -69,7 +72,7 @@ bool ReadDataReferences(ParserState& parser, TrackScratch& scratch) {
   return true;
 }
 
-TrackOutcome WalkMediaInformation(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome WalkMediaInformation(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                   const BoxSpan& payload) {
   return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
@@ -85,7 +88,7 @@ TrackOutcome WalkMediaInformation(ParserState& parser, Mp4Track& track, TrackScr
   });
 }
 
-TrackOutcome WalkMedia(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+TrackOutcome WalkMedia(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
   return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
       case FourCC("hdlr"):
@@ -102,7 +105,7 @@ TrackOutcome WalkMedia(ParserState& parser, Mp4Track& track, TrackScratch& scrat
 
 }  // namespace
 
-TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
+TrackOutcome WalkTrack(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, const BoxSpan& payload) {
   return WalkTrackBoxes(parser.cursor, payload, [&](const BoxHeader& child, const BoxSpan& childSpan) {
     switch (child.type) {
       case FourCC("tkhd"):
@@ -122,18 +125,18 @@ TrackOutcome WalkTrack(ParserState& parser, Mp4Track& track, TrackScratch& scrat
   });
 }
 
-TrackOutcome ParseTrack(ParserState& parser, const BoxSpan& payload, bool holdForFragments) {
-  if (!parser.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
+TrackOutcome ParseTrack(OpenContext& parser, const BoxSpan& payload, bool holdForFragments) {
+  if (!parser.movie.tracks.Append(Mp4Track())) return TrackOutcome::Fatal;
   // Nothing appends to the track list while this track is read, so the
   // reference stays valid.
-  Mp4Track& track = parser.tracks.Last();
+  Mp4Track& track = parser.movie.tracks.Last();
   TrackScratch scratch;
   TrackOutcome outcome = WalkTrack(parser, track, scratch, payload);
   if (outcome == TrackOutcome::Kept && holdForFragments) {
-    parser.heldTracks.push_back(HeldTrack{parser.tracks.Count() - 1, std::move(scratch), 0});
+    parser.heldTracks.push_back(HeldTrack{parser.movie.tracks.Count() - 1, std::move(scratch), 0});
     return outcome;
   }
   if (outcome == TrackOutcome::Kept) outcome = CompleteTrack(parser, track, scratch);
-  if (outcome == TrackOutcome::Dropped) parser.tracks.RemoveLast();
+  if (outcome == TrackOutcome::Dropped) parser.movie.tracks.RemoveLast();
   return outcome;
 }

@@ -1,12 +1,9 @@
-// The track-completion step: is the track usable, the codec regroupings, and
-// the expansion of the sample-to-chunk runs into the chunk list.
-#include <cstring>
+// The box side of the track-completion step: is the track usable, and the
+// expansion of the sample-to-chunk runs into the chunk list.
+#include "box/track_completion.h"
+
 #include <numeric>
 #include <vector>
-
-#include "box/sample_table.h"
-#include "codec/sample_entries.h"
-#include "subtitle/vobsub.h"
 
 namespace {
 
@@ -38,7 +35,7 @@ bool CheckTrackTables(const Mp4Track& track, const TrackScratch& scratch) {
          !scratch.chunkRuns.empty() && !track.timeToSample.empty();
 }
 
-bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& scratch) {
+bool ExpandChunkRuns(OpenContext& parser, Mp4Track& track, const TrackScratch& scratch) {
   const std::vector<ChunkRun>& runs = scratch.chunkRuns;
   const uint64_t chunkCount = track.chunks.size();
   if (runs.empty() || !RunsAreValid(runs, chunkCount)) {
@@ -63,17 +60,4 @@ bool ExpandChunkRuns(ParserState& parser, Mp4Track& track, const TrackScratch& s
     }
   }
   return true;
-}
-
-TrackOutcome CompleteTrack(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
-  if (!CheckTrackTables(track, scratch)) return TrackOutcome::Dropped;
-  TrackOutcome outcome = RegroupAudioPackets(parser, track, scratch);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  if (!ExpandChunkRuns(parser, track, scratch)) return TrackOutcome::Fatal;
-  if (track.language[0] == 0) std::memcpy(track.language, "und", 4);
-  outcome = RegroupUncompressedAudio(parser, track, scratch);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  outcome = BuildVobSubHeader(parser, track);
-  if (outcome != TrackOutcome::Kept) return outcome;
-  return SetUpVorbis(parser, track);
 }

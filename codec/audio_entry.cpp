@@ -1,10 +1,11 @@
+#include "codec/audio_entry.h"
+
 #include <cstring>
 
 #include "codec/audio_extensions.h"
 #include "codec/codec_table.h"
-#include "codec/entry_reader.h"
 #include "codec/esds.h"
-#include "codec/sample_entries.h"
+#include "codec/pcm_entry.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool ReadSoundDescription(ByteCursor& cursor, Mp4Track& track, TrackScratch& scr
 
 // The AC-3 specific box, in the entry or (as ffmpeg's QuickTime writer puts
 // it) in its "wave" child: fscod gives the rate, acmod and lfeon the channels.
-TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadAc3Configuration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   static const uint32_t kChannelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
   static const double kRateByCode[3] = {48000, 44100, 32000};
   uint64_t payloadSize = 0;
@@ -72,7 +73,7 @@ TrackOutcome ReadAc3Configuration(ParserState& parser, Mp4Track& track, const Bo
   return TrackOutcome::Kept;
 }
 
-TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadMpeg4AudioConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
   const uint8_t objectType = info.objectTypeIndication;
@@ -89,7 +90,7 @@ TrackOutcome ReadMpeg4AudioConfiguration(ParserState& parser, Mp4Track& track, c
 }
 
 // QDM2 decoders want the whole sample description, header included.
-TrackOutcome CopyWholeEntry(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome CopyWholeEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   parser.cursor.Seek(entry.start);
   return CopyEntryPayload(parser.cursor, entry, entry.end - entry.start, track.codecPrivate);
 }
@@ -107,7 +108,7 @@ void SetSampleRate(Mp4Track& track, double rate) {
   track.sampleRateHz = rate < 4294967296.0 ? static_cast<uint32_t>(rate) : UINT32_MAX;
 }
 
-TrackOutcome ParseAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                              const BoxSpan& entry) {
   SoundDescription description;
   const bool isoLayout = parser.extensions && HasIsoSoundLayout(track.codecTag);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "codec/entry_reader.h"
+#include "codec/pcm_entry.h"
 #include "codec/unsupported_entry.h"
 
 namespace {
@@ -27,7 +27,7 @@ SharedBytesRef Checked(SharedBytes* bytes) {
   return SharedBytesRef::Adopt(bytes);
 }
 
-TrackOutcome CopyConfiguration(ParserState& parser, const BoxSpan& entry, uint32_t type,
+TrackOutcome CopyConfiguration(OpenContext& parser, const BoxSpan& entry, uint32_t type,
                                SharedBytesRef& out) {
   uint64_t payloadSize = 0;
   if (!FindEntryOrWaveChild(parser.cursor, entry, type, payloadSize)) return TrackOutcome::Dropped;
@@ -42,7 +42,7 @@ void ApplyConfiguredFormat(Mp4Track& track, uint32_t rate, uint32_t channels, ui
 }
 
 // "dec3" holds nothing the host needs beyond what the entry says.
-TrackOutcome CheckEac3Configuration(ParserState& parser, const BoxSpan& entry) {
+TrackOutcome CheckEac3Configuration(OpenContext& parser, const BoxSpan& entry) {
   uint64_t payloadSize = 0;
   return FindEntryOrWaveChild(parser.cursor, entry, FourCC("dec3"), payloadSize) ? TrackOutcome::Kept
                                                                                   : TrackOutcome::Dropped;
@@ -76,7 +76,7 @@ SharedBytesRef OpusHeadFromDops(const SharedBytesRef& dops) {
   return head;
 }
 
-TrackOutcome ReadOpusConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadOpusConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   SharedBytesRef dops;
   const TrackOutcome outcome = CopyConfiguration(parser, entry, FourCC("dOps"), dops);
   if (outcome != TrackOutcome::Kept) return outcome;
@@ -87,7 +87,7 @@ TrackOutcome ReadOpusConfiguration(ParserState& parser, Mp4Track& track, const B
 // "dfLa" holds, after its full-box header, the FLAC metadata blocks, the
 // first a STREAMINFO; the host wants them after the "fLaC" marker, as a FLAC
 // stream begins.
-TrackOutcome ReadFlacConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadFlacConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   constexpr uint32_t kBlockHeader = 4;
   constexpr uint32_t kStreamInfo = 34;
   SharedBytesRef dfla;
@@ -114,7 +114,7 @@ TrackOutcome ReadFlacConfiguration(ParserState& parser, Mp4Track& track, const B
 
 // The "alac" child holds, after its full-box header, the 24-byte
 // ALACSpecificConfig that ALAC decoders take as their private data.
-TrackOutcome ReadAlacConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadAlacConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   constexpr uint32_t kConfigSize = 24;
   SharedBytesRef box;
   const TrackOutcome outcome = CopyConfiguration(parser, entry, FourCC("alac"), box);
@@ -129,7 +129,7 @@ TrackOutcome ReadAlacConfiguration(ParserState& parser, Mp4Track& track, const B
 
 }  // namespace
 
-TrackOutcome ParseExtensionAudioEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ParseExtensionAudioEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                       const BoxSpan& entry, const SoundDescription& description) {
   switch (track.codecTag) {
     case FourCC("ec-3"):

@@ -1,8 +1,8 @@
 // Regrouping of audio sample tables: QuickTime packetised audio into one
 // sample per packet, and uncompressed audio into blocks of whole frames.
-#include <cstdint>
+#include "codec/audio_regroup.h"
 
-#include "codec/sample_entries.h"
+#include <cstdint>
 
 namespace {
 
@@ -91,15 +91,15 @@ int64_t RescaleOffset(int64_t offset, uint64_t from, uint64_t to) {
 }
 
 // Where a chunk's frames would end in the source, saturating.
-uint64_t ChunkEnd(const ParserState& parser, const ChunkEntry& chunk, uint64_t bytesPerFrame) {
+uint64_t ChunkEnd(const OpenContext& parser, const ChunkEntry& chunk, uint64_t bytesPerFrame) {
   const uint64_t bytes = uint64_t{chunk.samples} * bytesPerFrame;  // below 2^64: both factors are 32-bit
-  return AddClamped(AddClamped(parser.startOffset, chunk.offset), bytes);
+  return AddClamped(AddClamped(parser.movie.startOffset, chunk.offset), bytes);
 }
 
 // Cuts every chunk to the frames that lie in the file. Blocks past the end of
 // the data could never be read, and a chunk table claiming far more frames
 // than a small file holds must not size a huge block table.
-void KeepFramesInFile(ParserState& parser, Mp4Track& track, uint64_t bytesPerFrame) {
+void KeepFramesInFile(OpenContext& parser, Mp4Track& track, uint64_t bytesPerFrame) {
   // A source that cannot seek is not searched for the end of its data while
   // the blocks cost no more than a few bytes per byte the movie has shown
   // (each block is 12 bytes for kFramesPerBlock frames): frames past the
@@ -122,7 +122,7 @@ void KeepFramesInFile(ParserState& parser, Mp4Track& track, uint64_t bytesPerFra
 
 }  // namespace
 
-TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& scratch) {
+TrackOutcome RegroupAudioPackets(OpenContext&, Mp4Track& track, TrackScratch& scratch) {
   if (track.codecTag != FourCC("QDM2") && track.codecTag != FourCC("Qmp3")) return TrackOutcome::Kept;
   const uint32_t samplesPerPacket = scratch.samplesPerPacket;
   if (samplesPerPacket == 0 || scratch.bytesPerPacket == 0 || track.SampleSize(0) != 1) return TrackOutcome::Kept;
@@ -139,7 +139,7 @@ TrackOutcome RegroupAudioPackets(ParserState&, Mp4Track& track, TrackScratch& sc
   return TrackOutcome::Kept;
 }
 
-TrackOutcome RegroupUncompressedAudio(ParserState& parser, Mp4Track& track, TrackScratch& scratch) {
+TrackOutcome RegroupUncompressedAudio(OpenContext& parser, Mp4Track& track, TrackScratch& scratch) {
   if (!IsUncompressedAudio(track.codecTag)) return TrackOutcome::Kept;
   const uint32_t rate = track.sampleRateHz;
   const uint64_t bytesPerFrame = BytesPerFrame(track, scratch);

@@ -31,7 +31,7 @@ TrackOutcome CopyEntryPayload(ByteCursor& cursor, const BoxSpan& entry, uint64_t
   return TrackOutcome::Kept;
 }
 
-TrackOutcome CopyRequiredChild(ParserState& parser, const BoxSpan& entry, uint32_t type,
+TrackOutcome CopyRequiredChild(OpenContext& parser, const BoxSpan& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out) {
   uint64_t payloadSize = 0;
   if (!FindChildBox(parser.cursor, entry, type, payloadSize)) {

@@ -4,7 +4,11 @@
 #include <cstdint>
 
 #include "box/box_reader.h"
-#include "codec/sample_entries.h"
+#include "box/box_span.h"
+#include "box/open_context.h"
+
+// The entry readers take `entry`, the whole entry box from the first byte of
+// its size field, and start with the cursor at offset 16 of it.
 
 // FindChildBox over what is left of the entry, else the same among the
 // children of a "wave" child (where QuickTime sound descriptions keep their
@@ -23,5 +27,5 @@ TrackOutcome CopyEntryPayload(ByteCursor& cursor, const BoxSpan& entry, uint64_t
 // Finds a child box that the codec cannot do without and copies its payload;
 // when there is none, reports `missingMessage` and fails the parse, or, with
 // no message, drops the track.
-TrackOutcome CopyRequiredChild(ParserState& parser, const BoxSpan& entry, uint32_t type,
+TrackOutcome CopyRequiredChild(OpenContext& parser, const BoxSpan& entry, uint32_t type,
                                const char* missingMessage, SharedBytesRef& out);

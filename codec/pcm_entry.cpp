@@ -2,8 +2,7 @@
 // floats, QuickTime's "lpcm" described by its format flags, and the ISO PCM
 // entries described by "pcmC". Each kind ends as a codec table key that the
 // PCM regrouping cuts into blocks, with the rewrite that frame reading does.
-#include "codec/audio_extensions.h"
-#include "codec/entry_reader.h"
+#include "codec/pcm_entry.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ bool IsPcmEntryType(uint32_t type) {
   return type == FourCC("twos") || StatesItsFormat(type) || TypeWidth(type) != 0;
 }
 
-TrackOutcome ReadPcmEntry(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ReadPcmEntry(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                           const BoxSpan& entry, const SoundDescription& description) {
   const uint32_t type = track.codecTag;
   PcmFormat format;

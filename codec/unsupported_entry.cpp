@@ -22,7 +22,7 @@ uint32_t ProtectionScheme(ByteCursor& cursor, const BoxSpan& entry) {
 
 }  // namespace
 
-TrackOutcome DropUnsupportedEntry(ParserState& parser, const Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome DropUnsupportedEntry(OpenContext& parser, const Mp4Track& track, const BoxSpan& entry) {
   // Tracks are named by their "tkhd" track_ID, as the file and other tools name them.
   const std::string name = "track " + std::to_string(track.trackId);
   std::string message;

@@ -1,8 +1,9 @@
+#include "codec/video_entry.h"
+
 #include "box/box_reader.h"
 #include "codec/codec_table.h"
-#include "codec/entry_reader.h"
 #include "codec/esds.h"
-#include "codec/sample_entries.h"
+#include "codec/parameter_sets.h"
 #include "codec/unsupported_entry.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr uint64_t kBoxHeaderSize = 8;
 
 // "avcC" is required (without it: `missingMessage`, or a dropped track when
 // there is none); an "mvcC" after it carries the multiview configuration.
-TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry,
+TrackOutcome ReadAvcConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry,
                                   const char* missingMessage) {
   TrackOutcome outcome = CopyRequiredChild(parser, entry, FourCC("avcC"), missingMessage, track.codecPrivate);
   if (outcome != TrackOutcome::Kept) return outcome;
@@ -20,7 +21,7 @@ TrackOutcome ReadAvcConfiguration(ParserState& parser, Mp4Track& track, const Bo
   return CopyEntryPayload(parser.cursor, entry, payloadSize, track.codecPrivateAlt);
 }
 
-TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadMpeg4VisualConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
   const ObjectTypeRow* row = FindObjectType(FourCC("mp4v"), info.objectTypeIndication, false);
@@ -31,7 +32,7 @@ TrackOutcome ReadMpeg4VisualConfiguration(ParserState& parser, Mp4Track& track, 
 
 // Codecs known only by their FOURCC carry the payload of the first box after
 // the fixed fields, whatever its type. An entry that ends there has none.
-TrackOutcome ReadFirstChildPayload(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadFirstChildPayload(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   const CodecTableRow* row = FindCodec(track.codecTag, parser.extensions);
   if (!row || row->fourccValue == 0)
     return parser.extensions ? DropUnsupportedEntry(parser, track, entry) : TrackOutcome::Dropped;
@@ -77,7 +78,7 @@ uint32_t ExtensionVideoKey(uint32_t type) {
 
 // Today's codecs, read only with the extensions on. A missing configuration
 // box drops the track instead of failing the parse.
-TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadExtensionConfiguration(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   track.codecTag = ExtensionVideoKey(track.codecTag);
   if (track.codecTag == FourCC("mp2v") || IsSelfDescribingVideo(track.codecTag)) return TrackOutcome::Kept;
   switch (track.codecTag) {
@@ -98,7 +99,7 @@ TrackOutcome ReadExtensionConfiguration(ParserState& parser, Mp4Track& track, co
 
 }  // namespace
 
-TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&, const BoxSpan& entry) {
+TrackOutcome ParseVideoEntry(OpenContext& parser, Mp4Track& track, TrackScratch&, const BoxSpan& entry) {
   ByteCursor& cursor = parser.cursor;
   cursor.Skip(16);
   uint32_t width = 0;
@@ -119,4 +120,23 @@ TrackOutcome ParseVideoEntry(ParserState& parser, Mp4Track& track, TrackScratch&
       if (parser.extensions) return ReadExtensionConfiguration(parser, track, entry);
       return ReadFirstChildPayload(parser, track, entry);
   }
+}
+
+// The parameter sets of each sample description of a track that has several.
+TrackOutcome KeepEntryParameterSets(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
+                                    const BoxSpan& entry, uint32_t entryType) {
+  if (!CarriesParameterSets(track.codecTag)) return TrackOutcome::Kept;
+  // Units of every description carry the length size the first one states,
+  // which is the one the host's decoder was set up with.
+  const uint32_t lengthSize = NalLengthSize(track.codecTag, track.codecPrivate);
+  if (track.entryParameterSets.empty())
+    track.entryParameterSets.push_back(InBandParameterSets(track.codecTag, track.codecPrivate, lengthSize));
+
+  Mp4Track described;
+  described.handlerType = track.handlerType;
+  described.codecTag = entryType;
+  const TrackOutcome outcome = ParseVideoEntry(parser, described, scratch, entry);
+  if (outcome != TrackOutcome::Kept) return outcome;
+  track.entryParameterSets.push_back(InBandParameterSets(track.codecTag, described.codecPrivate, lengthSize));
+  return TrackOutcome::Kept;
 }

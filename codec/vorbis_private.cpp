@@ -1,10 +1,10 @@
 // Vorbis headers, stored in "esds" as length-prefixed packets, become the
 // Xiph-laced private data of "A_VORBIS".
+#include "codec/vorbis_private.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include "codec/sample_entries.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ SharedBytesRef LacePackets(const std::vector<Packet>& packets) {
 
 }  // namespace
 
-TrackOutcome SetUpVorbis(ParserState&, Mp4Track& track) {
+TrackOutcome SetUpVorbis(OpenContext&, Mp4Track& track) {
   if (track.codecTag != FourCC("vorb")) return TrackOutcome::Kept;
   const std::vector<Packet> packets = SplitPackets(track.codecPrivate);
   const uint32_t channels = IdentificationChannels(packets);

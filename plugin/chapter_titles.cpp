@@ -47,7 +47,7 @@ enum class SampleRead { kRead, kMissing, kNotHeld };
 
 // The `count` bytes at absolute `position`: what the window holds or its
 // next load will, and (seeks allowed) one read of exactly the rest.
-SampleRead ReadSampleBytes(ParserState& state, uint64_t position, uint8_t* bytes, uint32_t count) {
+SampleRead ReadSampleBytes(OpenContext& state, uint64_t position, uint8_t* bytes, uint32_t count) {
   const uint32_t held = state.cursor.CopyNear(position, bytes, count);
   if (held == count) return SampleRead::kRead;
   if (state.avoidSeeks) return SampleRead::kNotHeld;
@@ -60,7 +60,7 @@ SampleRead ReadSampleBytes(ParserState& state, uint64_t position, uint8_t* bytes
 // One chapter per sample in sample order while the tables give the samples
 // a place and a time; false when a title lies where it cannot be read
 // without seeks.
-bool AppendSampleChapters(ParserState& state, const Mp4Track& track) {
+bool AppendSampleChapters(OpenContext& state, const Mp4Track& track) {
   std::vector<uint8_t> sample(kLongestTitleSample);
   TrackCursor cursor;
   PlaceCursor(track, 0, cursor);
@@ -72,28 +72,28 @@ bool AppendSampleChapters(ParserState& state, const Mp4Track& track) {
     }
     const uint32_t size = std::min(track.SampleSize(cursor.sampleIndex), kLongestTitleSample);
     // A place beyond the 64-bit range holds no sample.
-    if (cursor.position > UINT64_MAX - state.startOffset) continue;
-    const SampleRead read = ReadSampleBytes(state, state.startOffset + cursor.position, sample.data(), size);
+    if (cursor.position > UINT64_MAX - state.movie.startOffset) continue;
+    const SampleRead read = ReadSampleBytes(state, state.movie.startOffset + cursor.position, sample.data(), size);
     if (read == SampleRead::kNotHeld) return false;
     if (read == SampleRead::kMissing) continue;
     ChapterRecord chapter;
     // Times before the start count as the start.
     chapter.start = cursor.time > 0 ? static_cast<uint64_t>(cursor.time) / 100 : 0;
     chapter.title = SampleTitle(sample.data(), size);
-    if (chapter.title.Get() && !state.chapters.Append(std::move(chapter))) return true;
+    if (chapter.title.Get() && !state.movie.chapters.Append(std::move(chapter))) return true;
   }
   return true;
 }
 
 }  // namespace
 
-void ReadChapterTrackTitles(ParserState& state) {
+void ReadChapterTrackTitles(OpenContext& state) {
   std::optional<Mp4Track> track = std::move(state.chapterTracks.waiting);
   state.chapterTracks.waiting.reset();
   if (!track) return;
-  const uint64_t before = state.chapters.Count();
+  const uint64_t before = state.movie.chapters.Count();
   if (AppendSampleChapters(state, *track)) return;
   // A host that cannot seek cannot give the rest of the titles.
-  state.chapters.Resize(before);
+  state.movie.chapters.Resize(before);
   state.ReportError("the chapter track is not read without a seekable source.");
 }

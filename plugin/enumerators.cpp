@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "box/chapters.h"
+#include "codec/chapter_properties.h"
 #include "codec/track_properties.h"
 #include "platform/com_object.h"
 #include "platform/win32.h"

@@ -1,7 +1,7 @@
 // The track, edition and chapter enumerators and their items.
 #pragma once
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "platform/com_base.h"
 
 // `parser` is kept alive (one reference) by every enumerator and item.

@@ -65,14 +65,14 @@ void SendSkipHints(IByteSource* source, uint64_t readAheadEnd, uint64_t position
 
 // Reads one sample into `data`; only a complete read succeeds.
 HRESULT ReadSampleBytes(Playback& playback, uint64_t position, uint8_t* data, uint32_t size) {
-  SendSkipHints(playback.source, playback.state.readAheadEnd, position);
+  SendSkipHints(playback.source, playback.readAheadEnd, position);
   uint32_t length = size;
   if (size) {
     const HRESULT hr = playback.source->ReadAt(position, data, &length);
     if (FAILED(hr)) return hr;
     if (length != size) return E_FAIL;
   }
-  playback.state.readAheadEnd = position + length;
+  playback.readAheadEnd = position + length;
   return S_OK;
 }
 
@@ -138,20 +138,21 @@ struct TextSample {
 // out its event (parking the background event for the next call). S_FALSE
 // when the sample yields no event.
 HRESULT DeliverTimedText(Playback& playback, uintptr_t context, const TextSample& sample, IHostFrame** frame) {
-  const Mp4Track& track = playback.state.tracks[sample.trackIndex];
+  const Mp4Track& track = playback.movie.tracks[sample.trackIndex];
   const TrackCursor& cursor = playback.cursors[sample.trackIndex];
   if (track.textDescriptions.empty()) return S_FALSE;
   // An event lasts until the next sample starts, the last one to the end of the file.
-  const int64_t stop = cursor.sampleIndex < track.sampleCount ? cursor.time : ClampToInt64(playback.state.duration);
+  const int64_t stop = cursor.sampleIndex < track.sampleCount ? cursor.time : ClampToInt64(playback.movie.duration);
   const uint32_t described = sample.descriptionIndex;
   const TimedTextDescription& description = described == 0 || described > track.textDescriptions.size()
                                                 ? track.textDescriptions[0]
                                                 : track.textDescriptions[described - 1];
   SharedBytesRef mainEvent;
   SharedBytesRef backgroundEvent;
-  if (!ConvertTimedTextSample(playback.state, description, ClampToInt32(SaturatingSub(stop, sample.start) / 1000000),
-                              track.PlayResX(), track.PlayResY(), track.translationX >> 16, track.translationY >> 16,
-                              sample.position, sample.size, mainEvent, backgroundEvent))
+  const EventPlacement placement{ClampToInt32(SaturatingSub(stop, sample.start) / 1000000), track.PlayResX(),
+                                 track.PlayResY(), track.translationX >> 16, track.translationY >> 16};
+  if (!ConvertTimedTextSample(playback.cursor, description, placement, sample.position, sample.size, mainEvent,
+                              backgroundEvent))
     return S_FALSE;
   const FrameHeader header = MakeHeader(sample.start, stop, true, 0);
   if (!backgroundEvent.Empty()) {
@@ -188,7 +189,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     const int64_t picked = playback.cursors.Next();
     if (picked < 0) return S_FALSE;
     const uint32_t trackIndex = static_cast<uint32_t>(picked);
-    const Mp4Track& track = playback.state.tracks[trackIndex];
+    const Mp4Track& track = playback.movie.tracks[trackIndex];
     TrackCursor& cursor = playback.cursors[trackIndex];
     const int64_t start = cursor.time < 0 ? 0 : cursor.time;
     const uint32_t descriptionIndex = cursor.chunk.Chunk(track.chunks).descriptionIndex;
@@ -201,7 +202,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     uint8_t* data = nullptr;
     HRESULT hr = AllocateFrame(playback.allocator, context, header, trackIndex, &sampleFrame, &data);
     if (FAILED(hr)) return hr;
-    const uint64_t position = playback.state.startOffset + cursor.position;
+    const uint64_t position = playback.movie.startOffset + cursor.position;
     hr = ReadSampleBytes(playback, position, data + prefix, sampleSize);
     if (FAILED(hr)) {
       sampleFrame->Release();
@@ -211,7 +212,7 @@ HRESULT ReadFrame(Playback& playback, uintptr_t context, IHostFrame** frame) {
     if (switched) cursor.decoderEntry = static_cast<uint32_t>(switched - track.entryParameterSets.data()) + 1;
     MarkSyncPoint(track, cursor, sampleFrame);
     AdvanceCursor(track, cursor);
-    playback.cursors.NextMoved(playback.state.tracks);
+    playback.cursors.NextMoved(playback.movie.tracks);
     if (track.codecTag == kQuickTimeText) {
       hr = DeliverQuickTimeText(playback, context, trackIndex, header, sampleFrame, data, frame);
       if (hr != S_FALSE) return hr;

@@ -4,7 +4,10 @@
 
 #include "plugin/enumerators.h"
 #include "plugin/module.h"
+#include "plugin/open_scan.h"
 #include "plugin/parser_factory.h"
+#include "plugin/parser_properties.h"
+#include "plugin/seek.h"
 
 static_assert(sizeof(ChapterArray) == sizeof(HostChapterArray), "hosts read the chapter array in place");
 
@@ -81,41 +84,31 @@ HRESULT Mp4Parser::Open(IByteSource* source, uint64_t startOffset, IErrorSink* e
 HRESULT Mp4Parser::OpenLocked(IByteSource* source, uint64_t startOffset, IErrorSink* errorSink,
                               IFrameAllocator* allocator) {
   Assign(allocator_, allocator);
-  if (!state_.cursor.AttachSource(source)) return E_OUTOFMEMORY;
-  state_.source = source;
-  state_.cursor.Seek(startOffset);
-  state_.startOffset = state_.readAheadEnd = state_.scanPosition = startOffset;
-  state_.errorSink = errorSink;
-  const HRESULT status = ScanTopLevelBoxes(state_);
+  if (!cursor_.AttachSource(source)) return E_OUTOFMEMORY;
+  cursor_.Seek(startOffset);
+  movie_.startOffset = readAheadEnd_ = movie_.scanPosition = startOffset;
+  OpenContext context(cursor_, movie_, settings_);
+  context.source = source;
+  context.errorSink = errorSink;
+  const HRESULT status = ScanTopLevelBoxes(context);
   if (FAILED(status)) return status;
-  state_.duration = FileDuration(state_.tracks);
-  if (!StartCursors(state_.tracks, cursors_)) return E_OUTOFMEMORY;
+  movie_.duration = FileDuration(movie_.tracks);
+  if (!StartCursors(movie_.tracks, cursors_)) return E_OUTOFMEMORY;
   Assign(source_, source);
-  state_.errorSink = nullptr;
-  return state_.tracks.Empty() ? S_FALSE : S_OK;
+  return movie_.tracks.Empty() ? S_FALSE : S_OK;
 }
 
 void Mp4Parser::FailOpen() {
   Assign(allocator_, static_cast<IFrameAllocator*>(nullptr));
-  state_.cursor.AttachSource(nullptr);
-  state_.source = nullptr;
-  state_.errorSink = nullptr;
-  // What the movie parser appended before it failed must not outlive the
-  // attempt: nothing could walk it, and a later Open starts clean.
-  state_.tracks.Clear();
-  state_.chapters.Clear();
-  state_.chaptersCut = false;
-  state_.chapterTracks = ChapterTracks();
-  state_.redirects.Clear();
-  state_.title.Reset();
-  state_.duration = 0;
+  cursor_.AttachSource(nullptr);
+  movie_.Clear();
   cursors_.Clear();
 }
 
 HRESULT Mp4Parser::EnumTracks(IEnumUnknown** tracks) {
   if (!tracks) return E_POINTER;
   return Guarded([&] {
-    if (SUCCEEDED(CreateTrackEnumerator(ControllingUnknown(), &state_.tracks, tracks))) return S_OK;
+    if (SUCCEEDED(CreateTrackEnumerator(ControllingUnknown(), &movie_.tracks, tracks))) return S_OK;
     *tracks = nullptr;
     return E_FAIL;
   });
@@ -124,7 +117,7 @@ HRESULT Mp4Parser::EnumTracks(IEnumUnknown** tracks) {
 HRESULT Mp4Parser::EnumEditions(IEnumUnknown** editions) {
   if (!editions) return E_POINTER;
   return Guarded([&] {
-    if (SUCCEEDED(CreateEditionEnumerator(ControllingUnknown(), &state_.chapters, editions))) return S_OK;
+    if (SUCCEEDED(CreateEditionEnumerator(ControllingUnknown(), &movie_.chapters, editions))) return S_OK;
     *editions = nullptr;
     return E_FAIL;
   });
@@ -147,15 +140,15 @@ HRESULT Mp4Parser::SeekTo(uint64_t time) {
 }
 
 HRESULT Mp4Parser::Read(LPCWSTR propertyName, VARIANT* value, IErrorLog* errorLog) {
-  return Guarded([&] { return ReadFileProperty(state_, source_, propertyName, value, errorLog); });
+  return Guarded([&] { return ReadFileProperty(movie_, settings_, source_, propertyName, value, errorLog); });
 }
 
 HRESULT Mp4Parser::Write(LPCWSTR propertyName, VARIANT* value) {
-  return Guarded([&] { return WriteFileSetting(state_, propertyName, value); });
+  return Guarded([&] { return WriteFileSetting(settings_, propertyName, value); });
 }
 
 HRESULT Mp4Parser::GetChapterList(const HostChapterArray** chapters) {
   if (!chapters) return E_POINTER;
-  *chapters = reinterpret_cast<const HostChapterArray*>(&state_.chapters);
+  *chapters = reinterpret_cast<const HostChapterArray*>(&movie_.chapters);
   return S_OK;
 }

@@ -4,24 +4,11 @@
 
 #include <cstdint>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 #include "host/host_interfaces.h"
 #include "platform/com_object.h"
 #include "platform/win32.h"
 #include "plugin/frame_reader.h"
-
-// Open's scan of the top-level boxes from the cursor: S_OK once a movie box
-// gave tracks or redirects, else E_FAIL. Messages go to the error report.
-HRESULT ScanTopLevelBoxes(ParserState& state);
-// The longest track in nanoseconds; 0 without tracks.
-uint64_t FileDuration(const TrackList& tracks);
-
-// IPropertyBag::Read of the parser: "Duration", "SegmentTop", "FileTime"
-// (forwarded to the source, which may be null) and the "Redirect." keys.
-HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR name, VARIANT* value,
-                         IErrorLog* errorLog);
-// IPropertyBag::Write of the parser: the settings "AvoidSeeks" and "Extensions".
-HRESULT WriteFileSetting(ParserState& state, LPCWSTR name, VARIANT* value);
 
 class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPropertyBag, public IChapterList {
  public:
@@ -48,21 +35,24 @@ class Mp4Parser final : public ComObjectRoot, public IMediaParser, public IPrope
   // IChapterList
   HRESULT GetChapterList(const HostChapterArray** chapters) override;
 
-  // For tests: the tables Open built.
-  const ParserState& StateForTesting() const { return state_; }
+  // For tests: the movie Open built.
+  const Movie& MovieForTesting() const { return movie_; }
 
  private:
   ~Mp4Parser() override;
   HRESULT OpenLocked(IByteSource* source, uint64_t startOffset, IErrorSink* errorSink, IFrameAllocator* allocator);
   // Leaves the object as a new one, apart from the setting, so Open may run again.
   void FailOpen();
-  Playback CurrentPlayback() { return {state_, cursors_, pending_, source_, allocator_}; }
+  Playback CurrentPlayback() { return {movie_, cursor_, cursors_, pending_, readAheadEnd_, source_, allocator_}; }
 
   CRITICAL_SECTION lock_;  // guards Open, ReadFrame and SeekTo
   bool lockReady_ = false;
   IByteSource* source_ = nullptr;         // counted; set only by a successful Open
   IFrameAllocator* allocator_ = nullptr;  // counted, from the start of Open
-  ParserState state_;                     // the byte cursor, error sink, setting, times and lists
+  OpenSettings settings_;                 // as written; each Open reads them once, at its start
+  ByteCursor cursor_;
+  Movie movie_;
   CursorArray cursors_;                   // one per track
+  uint64_t readAheadEnd_ = 0;
   IHostFrame* pending_ = nullptr;         // counted; handed out by the next ReadFrame
 };

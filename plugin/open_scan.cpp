@@ -1,8 +1,10 @@
+#include "plugin/open_scan.h"
+
 #include "box/box_reader.h"
 #include "box/fragments.h"
 #include "box/movie_box.h"
 #include "plugin/chapter_titles.h"
-#include "plugin/mp4_parser.h"
+#include "subtitle/timed_text_setup.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ bool IsPrintableType(uint32_t type) {
 }
 
 // Reads the brands of an "ftyp", which are not used. False ends the scan.
-bool ReadFileType(ParserState& state) {
+bool ReadFileType(OpenContext& state) {
   uint32_t majorBrand = 0;
   uint32_t minorVersion = 0;
   return state.cursor.ReadBE32(majorBrand) && state.cursor.ReadBE32(minorVersion);
@@ -28,7 +30,7 @@ bool ReadFileType(ParserState& state) {
 
 }  // namespace
 
-HRESULT ScanTopLevelBoxes(ParserState& state) {
+HRESULT ScanTopLevelBoxes(OpenContext& state) {
   ByteCursor& cursor = state.cursor;
   HRESULT status = E_FAIL;
   bool fileTypeSeen = false;
@@ -36,7 +38,7 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   bool stopReported = false;  // a message already says why the scan ended
   FragmentScan fragments(state);
   for (;;) {
-    state.scanPosition = cursor.Position();
+    state.movie.scanPosition = cursor.Position();
     uint8_t extendedType[16];
     BoxHeader box;
     box.extendedType = extendedType;
@@ -58,13 +60,13 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
       // holds them.
       cursor.Seek(payload.end);
       ReadChapterTrackTitles(state);
-      if (state.tracks.Empty() && state.redirects.Empty())
+      if (state.movie.tracks.Empty() && state.movie.redirects.Empty())
         state.ReportError("no supported tracks found.");
       else
         status = S_OK;
       if (state.avoidSeeks) break;
     } else if (box.type == FourCC("moof") && fragments.Waiting()) {
-      fragments.ReadMovieFragment(state.scanPosition, payload);
+      fragments.ReadMovieFragment(state.movie.scanPosition, payload);
     } else if (state.avoidSeeks && (box.type == FourCC("mdat") || box.payloadSize > kUnseekableBoxLimit)) {
       state.ReportError("This MP4 file requires a seekable source.");
       stopReported = true;
@@ -80,6 +82,9 @@ HRESULT ScanTopLevelBoxes(ParserState& state) {
   // A fragmented movie's chapter track is taken once its fragments are in.
   ReadChapterTrackTitles(state);
   state.chapterTracks = ChapterTracks();
+  // Once, over the finished list: fragment completion may drop tracks, and
+  // any movie box may hold the video track that sizes the text.
+  if (SUCCEEDED(result)) FinishTimedTextTracks(state.movie.tracks);
   return result;
 }
 

@@ -1,10 +1,11 @@
+#include "plugin/parser_properties.h"
+
 #include <cstring>
 #include <string_view>
 
 #include "codec/property_setters.h"
 #include "platform/oleauto.h"
 #include "platform/wide_text.h"
-#include "plugin/mp4_parser.h"
 
 namespace {
 
@@ -18,15 +19,15 @@ HRESULT SetStoredText(VARIANT* value, const std::string& text) {
 
 // "<index>.Type" or "<index>.Ref", after the "Redirect." prefix. The index
 // wraps as a 32-bit number, so no key reads outside the list.
-HRESULT ReadRedirect(const ParserState& state, std::u16string_view key, VARIANT* value) {
+HRESULT ReadRedirect(const Movie& movie, std::u16string_view key, VARIANT* value) {
   uint32_t index = 0;
   size_t digits = 0;
   for (; digits < key.size() && key[digits] >= u'0' && key[digits] <= u'9'; ++digits)
     index = index * 10u + static_cast<uint32_t>(key[digits] - u'0');
   if (digits == 0 || digits == key.size() || key[digits] != u'.') return E_INVALIDARG;
-  if (index >= state.redirects.Count()) return E_INVALIDARG;
+  if (index >= movie.redirects.Count()) return E_INVALIDARG;
   const std::u16string_view subKey = key.substr(digits + 1);
-  const RedirectEntry& entry = state.redirects[index];
+  const RedirectEntry& entry = movie.redirects[index];
   if (subKey == u"Type") return SetStoredText(value, entry.type);
   if (subKey == u"Ref") return SetStoredText(value, entry.ref);
   return E_INVALIDARG;
@@ -52,24 +53,24 @@ HRESULT WriteFlag(bool& setting, VARIANT* value) {
 
 }  // namespace
 
-HRESULT ReadFileProperty(const ParserState& state, IByteSource* source, LPCWSTR name, VARIANT* value,
-                         IErrorLog* errorLog) {
+HRESULT ReadFileProperty(const Movie& movie, const OpenSettings& settings, IByteSource* source, LPCWSTR name,
+                         VARIANT* value, IErrorLog* errorLog) {
   if (!name || !value) return E_POINTER;
   const std::u16string_view key(AsUtf16(name));
-  if (key == u"Duration") return SetPropertyUInt64(value, state.duration);
-  if (key == u"SegmentTop" && !state.avoidSeeks) return SetPropertyUInt64(value, state.scanPosition);
+  if (key == u"Duration") return SetPropertyUInt64(value, movie.duration);
+  if (key == u"SegmentTop" && !settings.avoidSeeks) return SetPropertyUInt64(value, movie.scanPosition);
   if (key == u"FileTime") return ForwardToSource(source, name, value, errorLog);
-  if (key == u"Title" && !state.title.Empty())
-    return SetPropertyString(value, state.title.Data(), state.title.Length());
+  if (key == u"Title" && !movie.title.Empty())
+    return SetPropertyString(value, movie.title.Data(), movie.title.Length());
   if (key.substr(0, kRedirectPrefix.size()) == kRedirectPrefix)
-    return ReadRedirect(state, key.substr(kRedirectPrefix.size()), value);
+    return ReadRedirect(movie, key.substr(kRedirectPrefix.size()), value);
   return E_INVALIDARG;
 }
 
-HRESULT WriteFileSetting(ParserState& state, LPCWSTR name, VARIANT* value) {
+HRESULT WriteFileSetting(OpenSettings& settings, LPCWSTR name, VARIANT* value) {
   if (!name || !value) return E_POINTER;
   const std::u16string_view key(AsUtf16(name));
-  if (key == u"AvoidSeeks") return WriteFlag(state.avoidSeeks, value);
-  if (key == u"Extensions") return WriteFlag(state.extensions, value);
+  if (key == u"AvoidSeeks") return WriteFlag(settings.avoidSeeks, value);
+  if (key == u"Extensions") return WriteFlag(settings.extensions, value);
   return E_INVALIDARG;
 }

@@ -1,4 +1,5 @@
-#include "plugin/frame_reader.h"
+#include "plugin/seek.h"
+
 #include "plugin/media_time.h"
 
 namespace {
@@ -110,7 +111,7 @@ void SeekTo(Playback& playback, uint64_t time) {
     playback.pending->Release();
     playback.pending = nullptr;
   }
-  const TrackList& tracks = playback.state.tracks;
+  const TrackList& tracks = playback.movie.tracks;
   const uint64_t count = tracks.Count() < playback.cursors.Count() ? tracks.Count() : playback.cursors.Count();
   for (uint64_t i = 0; i < count; ++i) SeekTrack(tracks[i], time, playback.cursors[i]);
   playback.cursors.Order(tracks);

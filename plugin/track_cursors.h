@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "box/growable_array.h"
-#include "box/parser_state.h"
+#include "box/movie.h"
 #include "plugin/track_cursor.h"
 
 // One cursor per track, in track order, and a binary min-heap of the tracks

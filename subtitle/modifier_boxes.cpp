@@ -19,13 +19,13 @@ constexpr uint32_t kStyleRecordSize = 12;
 constexpr int kBlinkPeriodMs = 750;
 
 // An unreadable entry count skips the box; an unreadable record fails the sample.
-bool ApplyStyleBox(ParserState& parser, TimedTextEvent& event, const BoxSpan& box) {
+bool ApplyStyleBox(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& box) {
   uint32_t entryCount = 0;
-  if (!parser.cursor.ReadBE16(entryCount)) return true;
-  entryCount = RecordsInBox(parser.cursor, box, entryCount, kStyleRecordSize);
+  if (!cursor.ReadBE16(entryCount)) return true;
+  entryCount = RecordsInBox(cursor, box, entryCount, kStyleRecordSize);
   for (uint32_t i = 0; i < entryCount; ++i) {
     StyleRecord style;
-    if (!ReadStyleRecord(parser, style)) return false;
+    if (!ReadStyleRecord(cursor, style)) return false;
     const CellRange range = ClampedRange(event.cells, style.startChar, style.endChar);
     if (!range.first) continue;
     range.first->before += ColourTag(1, style.textColor);
@@ -70,11 +70,10 @@ bool ApplyBlinkBox(ByteCursor& cursor, TimedTextEvent& event) {
 }
 
 // The box's counted records must end inside `box`.
-bool ApplyModifierBox(ParserState& parser, TimedTextEvent& event, uint32_t type, const BoxSpan& box) {
-  ByteCursor& cursor = parser.cursor;
+bool ApplyModifierBox(ByteCursor& cursor, TimedTextEvent& event, uint32_t type, const BoxSpan& box) {
   switch (type) {
     case kStyl:
-      return ApplyStyleBox(parser, event, box);
+      return ApplyStyleBox(cursor, event, box);
     case kHlit:
       return ApplyHighlightBox(cursor, event);
     case kHclr:
@@ -106,8 +105,7 @@ uint32_t RecordsInBox(const ByteCursor& cursor, const BoxSpan& box, uint32_t cou
   return static_cast<uint32_t>(std::min<uint64_t>(count, box.BytesLeft(cursor) / recordSize));
 }
 
-bool ApplyModifierBoxes(ParserState& parser, TimedTextEvent& event, const BoxSpan& area) {
-  ByteCursor& cursor = parser.cursor;
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& area) {
   uint8_t extendedType[16];
   while (cursor.Position() < area.end) {
     BoxHeader header;
@@ -116,7 +114,7 @@ bool ApplyModifierBoxes(ParserState& parser, TimedTextEvent& event, const BoxSpa
     const BoxSpan box = PayloadSpan(cursor, header);
     // An empty or undersized box would stall the scan.
     if (box.end <= box.start) break;
-    if (!ApplyModifierBox(parser, event, header.type, area.Child(cursor, header.payloadSize))) return false;
+    if (!ApplyModifierBox(cursor, event, header.type, area.Child(cursor, header.payloadSize))) return false;
     cursor.Seek(box.end);
   }
   return true;

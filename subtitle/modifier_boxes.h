@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "box/box_reader.h"
 #include "box/box_span.h"
-#include "box/parser_state.h"
 #include "subtitle/text_cells.h"
 
 // The working values of one sample's conversion.
@@ -42,4 +42,4 @@ uint32_t RecordsInBox(const ByteCursor& cursor, const BoxSpan& box, uint32_t cou
 // Scans the boxes from the cursor up to the end of `area`. False when a box's
 // fields cannot be read (the sample then yields no event); an unreadable
 // header, or a box that does not end beyond its header, just ends the scan.
-bool ApplyModifierBoxes(ParserState& parser, TimedTextEvent& event, const BoxSpan& area);
+bool ApplyModifierBoxes(ByteCursor& cursor, TimedTextEvent& event, const BoxSpan& area);

@@ -36,26 +36,26 @@ bool HasArea(const BoxRecord& box) { return box.right > box.left && box.bottom >
 
 // The text box when it has an area, else the whole play area; then moved by
 // the track's offset. 64-bit so that no argument can overflow.
-EventBox PlaceTextBox(const BoxRecord& textBox, int32_t playResX, int32_t playResY, int32_t offsetX, int32_t offsetY) {
+EventBox PlaceTextBox(const BoxRecord& textBox, const EventPlacement& placement) {
   EventBox box{textBox.left, textBox.top, textBox.right, textBox.bottom};
-  if (!HasArea(textBox)) box = EventBox{0, 0, playResX, playResY};
-  box.left += offsetX;
-  box.right += offsetX;
-  box.top += offsetY;
-  box.bottom += offsetY;
+  if (!HasArea(textBox)) box = EventBox{0, 0, placement.playResX, placement.playResY};
+  box.left += placement.offsetX;
+  box.right += placement.offsetX;
+  box.top += placement.offsetY;
+  box.bottom += placement.offsetY;
   return box;
 }
 
 // A 2-pixel inset from the box, where the box is wide or tall enough for one.
-EventMargins MarginsFor(const EventBox& box, int32_t playResX, int32_t playResY) {
+EventMargins MarginsFor(const EventBox& box, const EventPlacement& placement) {
   EventMargins margins;
   if ((box.bottom - 2) - (box.top + 2) > 0) {
     margins.top = box.top + 2;
-    margins.bottom = playResY - (box.bottom - 2);
+    margins.bottom = placement.playResY - (box.bottom - 2);
   }
   if ((box.right - 2) - (box.left + 2) > 0) {
     margins.left = box.left + 2;
-    margins.right = playResX - (box.right - 2);
+    margins.right = placement.playResX - (box.right - 2);
   }
   return margins;
 }
@@ -73,11 +73,10 @@ SharedBytesRef Utf8Event(const std::u16string& line) {
 
 }  // namespace
 
-bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& description, int32_t durationMs,
-                            int32_t playResX, int32_t playResY, int32_t offsetX, int32_t offsetY, uint64_t position,
-                            uint32_t size, SharedBytesRef& mainEvent, SharedBytesRef& backgroundEvent) {
+bool ConvertTimedTextSample(ByteCursor& cursor, const TimedTextDescription& description,
+                            const EventPlacement& placement, uint64_t position, uint32_t size,
+                            SharedBytesRef& mainEvent, SharedBytesRef& backgroundEvent) {
   if (size < 2) return false;
-  ByteCursor& cursor = parser.cursor;
   cursor.Seek(position);
   uint32_t textLength = 0;
   if (!cursor.ReadBE16(textLength) || textLength == 0 || textLength > size - 2) return false;
@@ -87,7 +86,7 @@ bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& des
 
   TimedTextEvent event;
   event.displayFlags = description.displayFlags;
-  event.durationMs = durationMs;
+  event.durationMs = placement.durationMs;
   event.cells = MakeTextCells(DecodeSampleText(std::move(textBytes)));
   event.defaultColourTag = ColourTag(1, description.defaultStyle.textColor);
   event.defaultSizeTag = SizeTag(description.defaultStyle.fontSize);
@@ -97,12 +96,12 @@ bool ConvertTimedTextSample(ParserState& parser, const TimedTextDescription& des
   event.blinkTransitionsLeft = kMaxBlinkTransitions;
 
   std::u16string head = DefaultTags(description, event);
-  if (!ApplyModifierBoxes(parser, event, modifiers)) return false;
+  if (!ApplyModifierBoxes(cursor, event, modifiers)) return false;
   if (event.displayFlags & kContinuousKaraokeFlag) AddContinuousKaraoke(event, head);
   AppendCells(head, event.cells, (event.displayFlags & kVerticalTextFlag) != 0);
 
-  const EventBox box = PlaceTextBox(event.textBox, playResX, playResY, offsetX, offsetY);
-  std::u16string line = EventPrefix(MarginsFor(box, playResX, playResY), box.left, box.top, box.right, box.bottom);
+  const EventBox box = PlaceTextBox(event.textBox, placement);
+  std::u16string line = EventPrefix(MarginsFor(box, placement), box.left, box.top, box.right, box.bottom);
   line += head;
   SharedBytesRef main = Utf8Event(line);
   if (!main.Get()) return false;

@@ -4,7 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "box/track_parts.h"
+#include "box/box_reader.h"
+#include "box/sample_description.h"
 #include "subtitle/quicktime_text.h"
 #include "subtitle/shared_text.h"
 #include "subtitle/text_encoding.h"
@@ -33,7 +34,7 @@ bool EqualsIgnoringAsciiCase(const std::u16string& text, const char* name) {
 
 // The font table follows the default style directly; its records must fit in
 // its payload. Gives the description its font name. False drops the track.
-bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
+bool ReadFontTable(OpenContext& parser, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header) || header.type != kFtab || header.payloadSize < 2) return false;
@@ -60,7 +61,7 @@ bool ReadFontTable(ParserState& parser, TimedTextDescription& description) {
   return true;
 }
 
-EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch, TimedTextDescription& description) {
+EntryResult ReadTimedTextEntry(OpenContext& parser, const TrackScratch& scratch, TimedTextDescription& description) {
   ByteCursor& cursor = parser.cursor;
   BoxHeader header;
   if (!ReadBoxHeader(cursor, header)) return EntryResult::Fatal;
@@ -89,16 +90,16 @@ EntryResult ReadTimedTextEntry(ParserState& parser, const TrackScratch& scratch,
   description.horizontalJustification = static_cast<int8_t>(cursor.ReadU8());
   description.verticalJustification = static_cast<int8_t>(cursor.ReadU8());
   if (!ReadRgba(cursor, description.backgroundColor) || !ReadBoxRecord(cursor, description.textBox) ||
-      !ReadStyleRecord(parser, description.defaultStyle) || !ReadFontTable(parser, description))
+      !ReadStyleRecord(parser.cursor, description.defaultStyle) || !ReadFontTable(parser, description))
     return EntryResult::Dropped;
   return EntryResult::Read;
 }
 
 // The first video track from index `from` on, or kNoTrack.
-uint64_t FindVideoTrack(const TrackList& tracks, uint64_t from) {
-  for (uint64_t i = from; i < tracks.Count(); ++i)
-    if (tracks[i].handlerType == kVide) return i;
-  return TimedTextProgress::kNoTrack;
+const Mp4Track* FindVideoTrack(const TrackList& tracks) {
+  for (const Mp4Track& track : tracks)
+    if (track.handlerType == kVide) return &track;
+  return nullptr;
 }
 
 std::string AssScriptHeader(int32_t playResX, int32_t playResY) {
@@ -119,7 +120,7 @@ std::string AssScriptHeader(int32_t playResX, int32_t playResY) {
 
 }  // namespace
 
-TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch, uint32_t entryCount) {
+TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch, uint32_t entryCount) {
   track.codecTag = kTx3g;
   // Entries follow one another where the last font record ended; each read
   // consumes file bytes, so a large count ends at the end of the data.
@@ -144,8 +145,7 @@ TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScr
   return TrackOutcome::Kept;
 }
 
-bool ReadStyleRecord(ParserState& parser, StyleRecord& style) {
-  ByteCursor& cursor = parser.cursor;
+bool ReadStyleRecord(ByteCursor& cursor, StyleRecord& style) {
   if (!cursor.ReadBE16(style.startChar) || !cursor.ReadBE16(style.endChar) || !cursor.ReadBE16(style.fontId))
     return false;
   const int32_t faceFlags = cursor.ReadU8();
@@ -163,32 +163,15 @@ std::u16string MapFontName(const std::u16string& name) {
   return name;
 }
 
-void FinishTimedTextTracks(ParserState& parser) {
-  parser.timedTextProgress = TimedTextProgress();
-  FinishAddedTimedTextTracks(parser);
-}
-
-void FinishAddedTimedTextTracks(ParserState& parser) {
-  TrackList& tracks = parser.tracks;
-  TimedTextProgress& done = parser.timedTextProgress;
-  // A list shorter than the one last finished was rebuilt: start over.
-  if (done.tracks > tracks.Count()) done = TimedTextProgress();
-  uint64_t from = done.tracks;
-  if (done.video == TimedTextProgress::kNoTrack) {
-    done.video = FindVideoTrack(tracks, done.tracks);
-    // The first video track sizes every header, the ones already given too.
-    if (done.video != TimedTextProgress::kNoTrack) from = 0;
-  }
-  const Mp4Track* video = done.video != TimedTextProgress::kNoTrack ? &tracks[done.video] : nullptr;
+void FinishTimedTextTracks(TrackList& tracks) {
+  const Mp4Track* video = FindVideoTrack(tracks);
   // The integer parts of the 16.16 track-header size, 0 included.
   const int32_t playResX = video ? static_cast<int32_t>(video->displayWidth >> 16) : 640;
   const int32_t playResY = video ? static_cast<int32_t>(video->displayHeight >> 16) : 480;
-  for (uint64_t i = from; i < tracks.Count(); ++i) {
-    Mp4Track& track = tracks[i];
+  for (Mp4Track& track : tracks) {
     if (track.codecTag != kTx3g) continue;
     track.codecPrivate = SharedBytesFromText(AssScriptHeader(playResX, playResY));
     track.widthOrChannels = static_cast<uint32_t>(playResX);
     track.heightOrSampleRate = static_cast<uint32_t>(playResY);
   }
-  done.tracks = tracks.Count();
 }

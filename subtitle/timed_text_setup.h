@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
-TrackOutcome ReadTimedTextEntries(ParserState& parser, Mp4Track& track, TrackScratch& scratch,
+TrackOutcome ReadTimedTextEntries(OpenContext& parser, Mp4Track& track, TrackScratch& scratch,
                                   uint32_t entryCount);
-bool ReadStyleRecord(ParserState& parser, StyleRecord& style);
+bool ReadStyleRecord(ByteCursor& cursor, StyleRecord& style);
 std::u16string MapFontName(const std::u16string& name);
-// Gives every timed-text track its play resolution and script header, from
-// the whole track list.
-void FinishTimedTextTracks(ParserState& parser);
-// The same result for a track list that has only grown since the last pass:
-// the headers already given are redone only when a first video track appears,
-// so that a file of many movie boxes is finished in linear time.
-void FinishAddedTimedTextTracks(ParserState& parser);
+// Gives every timed-text track its play resolution (from the first video
+// track, else 640 x 480) and script header. Open runs it once, over the
+// finished track list, after its scan.
+void FinishTimedTextTracks(TrackList& tracks);

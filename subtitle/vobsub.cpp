@@ -34,7 +34,7 @@ void AppendPaletteColour(std::string& text, const uint8_t* entry) {
 
 }  // namespace
 
-TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, const BoxSpan& entry) {
+TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry) {
   if (track.codecTag != kMp4s) return TrackOutcome::Dropped;
   EsInfo info;
   if (!ReadEsds(parser.cursor, info, track.codecPrivate, entry)) return TrackOutcome::Dropped;
@@ -45,7 +45,7 @@ TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, const BoxSp
   return TrackOutcome::Kept;
 }
 
-TrackOutcome BuildVobSubHeader(ParserState&, Mp4Track& track) {
+TrackOutcome BuildVobSubHeader(OpenContext&, Mp4Track& track) {
   if (track.codecTag != kVobs) return TrackOutcome::Kept;
   // ReadSubtitleEntry lets no shorter palette through; this keeps the reads
   // below inside the buffer whatever the caller.

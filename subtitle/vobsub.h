@@ -2,8 +2,8 @@
 #pragma once
 
 #include "box/box_span.h"
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 // The "esds" at the cursor is read within `entry`, the whole sample entry.
-TrackOutcome ReadSubtitleEntry(ParserState& parser, Mp4Track& track, const BoxSpan& entry);
-TrackOutcome BuildVobSubHeader(ParserState& parser, Mp4Track& track);
+TrackOutcome ReadSubtitleEntry(OpenContext& parser, Mp4Track& track, const BoxSpan& entry);
+TrackOutcome BuildVobSubHeader(OpenContext& parser, Mp4Track& track);

@@ -8,7 +8,6 @@
 #include "platform/win32.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/system_code_page.h"
-#include "tests/support/test_text.h"
 
 namespace mp4test {
 namespace {
@@ -30,7 +29,7 @@ TEST(ChapterListTest, ChaptersInFileOrder) {
                                  ChapterList(3, Cat({Chapter(40000000, Text("Outro")), Chapter(0, Text("Intro")),
                                                      Chapter(20000000, Text("Middle & End"))}))}));
   EXPECT_TRUE(ParseUserDataBox(movie));
-  const ChapterArray& chapters = movie.parser.chapters;
+  const ChapterArray& chapters = movie.parser.movie.chapters;
   ASSERT_EQ(chapters.Count(), 3u);
   EXPECT_EQ(chapters[0].start, 40000000u);
   EXPECT_EQ(AsString(chapters[0].title), "Outro");
@@ -42,13 +41,13 @@ TEST(ChapterListTest, ChaptersInFileOrder) {
 TEST(ChapterListTest, NoChaptersAndEmptyTitles) {
   MovieParser none(Box("udta", {ChapterList(0, Bytes{})}));
   EXPECT_TRUE(ParseUserDataBox(none));
-  EXPECT_TRUE(none.parser.chapters.Empty());
+  EXPECT_TRUE(none.parser.movie.chapters.Empty());
 
   MovieParser untitled(Box("udta", {ChapterList(1, Chapter(1640000, Bytes{}))}));
   EXPECT_TRUE(ParseUserDataBox(untitled));
-  ASSERT_EQ(untitled.parser.chapters.Count(), 1u);
-  ASSERT_NE(untitled.parser.chapters[0].title.Get(), nullptr);
-  EXPECT_EQ(untitled.parser.chapters[0].title.Length(), 0u);
+  ASSERT_EQ(untitled.parser.movie.chapters.Count(), 1u);
+  ASSERT_NE(untitled.parser.movie.chapters[0].title.Get(), nullptr);
+  EXPECT_EQ(untitled.parser.movie.chapters[0].title.Length(), 0u);
 }
 
 // A title that is well-formed UTF-8 is UTF-8 whatever the system code page;
@@ -77,8 +76,8 @@ TEST(ChapterListTest, TitlesAreUtf8WhenWellFormedElseTheAnsiCodePage) {
     for (const Case& c : cases) {
       MovieParser movie(Box("udta", {ChapterList(1, Chapter(0, c.stored))}));
       EXPECT_TRUE(ParseUserDataBox(movie));
-      ASSERT_EQ(movie.parser.chapters.Count(), 1u);
-      EXPECT_EQ(AsString(movie.parser.chapters[0].title), codePage == CP_UTF8 ? c.underUtf8 : c.under1252)
+      ASSERT_EQ(movie.parser.movie.chapters.Count(), 1u);
+      EXPECT_EQ(AsString(movie.parser.movie.chapters[0].title), codePage == CP_UTF8 ? c.underUtf8 : c.under1252)
           << c.what << " under " << codePage;
     }
   }
@@ -89,8 +88,8 @@ TEST(ChapterListTest, EntriesAreReadByCountAndTruncationFails) {
   // what follows, here the end of the data.
   MovieParser truncated(Box("udta", {ChapterList(2, Chapter(5, Text("one")))}));
   EXPECT_FALSE(ParseUserDataBox(truncated));
-  ASSERT_EQ(truncated.parser.chapters.Count(), 1u);
-  EXPECT_EQ(AsString(truncated.parser.chapters[0].title), "one");
+  ASSERT_EQ(truncated.parser.movie.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(truncated.parser.movie.chapters[0].title), "one");
 
   MovieParser header(Cat({U32(20), Type("udta"), U32(12), Type("chpl"), U32(0x01000000)}));
   EXPECT_FALSE(ParseUserDataBox(header));
@@ -100,39 +99,12 @@ TEST(ChapterListTest, MovieUserDataReachesTheChapterList) {
   MovieParser movie(Box("moov", {Box("udta", {ChapterList(1, Chapter(7, Text("a")))}),
                                  Box("udta", {ChapterList(1, Chapter(8, Text("b")))})}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  ASSERT_EQ(movie.parser.chapters.Count(), 2u);
-  EXPECT_EQ(movie.parser.chapters[1].start, 8u);
+  ASSERT_EQ(movie.parser.movie.chapters.Count(), 2u);
+  EXPECT_EQ(movie.parser.movie.chapters[1].start, 8u);
 
   MovieParser failing(Cat({Box("moov", {Box("udta", {ChapterList(2, Chapter(7, Text("a")))})})}));
   EXPECT_FALSE(ParseMovie(failing.parser, failing.EnterBox()));
   EXPECT_THAT(failing.Messages(), IsEmpty());
-}
-
-ChapterRecord Record(uint64_t start, std::string_view title) {
-  ChapterRecord record;
-  record.start = start;
-  record.title = SharedBytesRef::Adopt(SharedBytesCreateCopy(title.data(), static_cast<uint32_t>(title.size())));
-  return record;
-}
-
-TEST(ChapterPropertyTest, StartCountAndName) {
-  const ChapterRecord chapter = Record(600000000, "Caf\xC3\xA9");
-  VARIANT value;
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), &value), S_OK);
-  EXPECT_EQ(value.vt, VT_UI8);
-  EXPECT_EQ(value.ullVal, 60000000000u);
-
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.Count"), &value), S_OK);
-  EXPECT_EQ(value.vt, VT_UI4);
-  EXPECT_EQ(value.ulVal, 1u);
-
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.0.Name"), &value), S_OK);
-  ASSERT_EQ(value.vt, VT_BSTR);
-  EXPECT_EQ(BstrText(value.bstrVal), u"Caf\u00E9");
-  VariantClear(&value);
 }
 
 // A "udta" of full lists of 255 chapters (and one of the rest) giving
@@ -161,7 +133,7 @@ TEST(ChapterListTest, ChaptersStopAtTheLimitWithOneMessage) {
     SCOPED_TRACE(c.stored);
     MovieParser movie(UserDataOfChapters(c.stored));
     EXPECT_TRUE(ParseUserDataBox(movie));
-    const ChapterArray& chapters = movie.parser.chapters;
+    const ChapterArray& chapters = movie.parser.movie.chapters;
     ASSERT_EQ(chapters.Count(), c.kept);
     for (uint64_t i = 0; i < chapters.Count(); ++i) ASSERT_EQ(chapters[i].start, i);
     if (c.reported) {
@@ -170,45 +142,6 @@ TEST(ChapterListTest, ChaptersStopAtTheLimitWithOneMessage) {
       EXPECT_THAT(movie.Messages(), IsEmpty());
     }
   }
-}
-
-TEST(ChapterPropertyTest, EmptyTitleGivesAnEmptyString) {
-  const ChapterRecord chapter = Record(0, "");
-  VARIANT value;
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&chapter, WIDE("Display.0.Name"), &value), S_OK);
-  ASSERT_EQ(value.vt, VT_BSTR);
-  EXPECT_EQ(SysStringLen(value.bstrVal), 0u);
-  VariantClear(&value);
-}
-
-TEST(ChapterPropertyTest, StartsTooLargeForNanosecondsSaturate) {
-  const ChapterRecord largest = Record(UINT64_MAX / 100, "");
-  const ChapterRecord beyond = Record(UINT64_MAX / 100 + 1, "");
-  VARIANT value;
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&largest, WIDE("Start"), &value), S_OK);
-  EXPECT_EQ(value.ullVal, UINT64_MAX / 100 * 100);
-  VariantInit(&value);
-  ASSERT_EQ(ReadChapterProperty(&beyond, WIDE("Start"), &value), S_OK);
-  EXPECT_EQ(value.ullVal, UINT64_MAX);
-}
-
-TEST(ChapterPropertyTest, Failures) {
-  const ChapterRecord chapter = Record(1, "t");
-  VARIANT value;
-  VariantInit(&value);
-  EXPECT_EQ(ReadChapterProperty(&chapter, nullptr, &value), E_POINTER);
-  EXPECT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), nullptr), E_POINTER);
-  EXPECT_EQ(ReadChapterProperty(nullptr, WIDE("Start"), &value), E_FAIL);
-  for (const WCHAR* key : {WIDE("Display.1.Name"), WIDE("Display.0.Language"), WIDE("start"), WIDE("Start ")}) {
-    EXPECT_EQ(ReadChapterProperty(&chapter, key, &value), E_INVALIDARG);
-    EXPECT_EQ(value.vt, VT_EMPTY);
-  }
-  // The setters refuse a VARIANT that already holds another type.
-  value.vt = VT_I4;
-  EXPECT_EQ(ReadChapterProperty(&chapter, WIDE("Start"), &value), E_FAIL);
-  EXPECT_EQ(value.vt, VT_I4);
 }
 
 }  // namespace

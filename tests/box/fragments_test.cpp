@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "box/track_box.h"
-#include "plugin/mp4_parser.h"
+#include "plugin/open_scan.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/crafted_movies.h"
 #include "tests/support/movie_fixtures.h"
@@ -138,12 +138,12 @@ class FragmentsTest : public ::testing::Test {
     movie = std::make_unique<MovieParser>(Cat({Zeros(start), file}));
     movie->parser.extensions = extensions;
     movie->parser.avoidSeeks = avoidSeeks;
-    movie->parser.startOffset = start;
+    movie->parser.movie.startOffset = start;
     movie->parser.cursor.Seek(start);
     return ScanTopLevelBoxes(movie->parser);
   }
-  uint64_t TrackCount() const { return movie->parser.tracks.Count(); }
-  const Mp4Track& Track(uint64_t index) const { return movie->parser.tracks[index]; }
+  uint64_t TrackCount() const { return movie->parser.movie.tracks.Count(); }
+  const Mp4Track& Track(uint64_t index) const { return movie->parser.movie.tracks[index]; }
   std::vector<std::string> Messages() const { return movie->Messages(); }
 
   bool extensions = true;
@@ -611,9 +611,9 @@ TEST_F(FragmentsTest, TrackIdComesFromEitherTrackHeaderVersion) {
     MovieParser parser(Box("trak", header));
     // Held for fragments, the track is walked but not completed.
     EXPECT_EQ(ParseTrack(parser.parser, parser.EnterBox(), true), TrackOutcome::Kept);
-    ASSERT_EQ(parser.parser.tracks.Count(), 1u);
-    EXPECT_EQ(parser.parser.tracks[0].trackId, trackId);
-    EXPECT_EQ(parser.parser.tracks[0].displayWidth, 0u);
+    ASSERT_EQ(parser.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(parser.parser.movie.tracks[0].trackId, trackId);
+    EXPECT_EQ(parser.parser.movie.tracks[0].displayWidth, 0u);
   }
 }
 

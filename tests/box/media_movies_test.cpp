@@ -16,8 +16,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const Mp4Track* FindTrack(const ParserState& parser, uint32_t handlerType) {
-  for (const Mp4Track& track : parser.tracks)
+const Mp4Track* FindTrack(const OpenContext& parser, uint32_t handlerType) {
+  for (const Mp4Track& track : parser.movie.tracks)
     if (track.handlerType == handlerType) return &track;
   return nullptr;
 }
@@ -45,27 +45,27 @@ TEST(MediaMoviesTest, EditListsGiveTheirOffsets) {
     REQUIRE_MEDIA_FILE(path, "elst_empty_edit_then_media__empty_edit_5s.mp4");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    EXPECT_EQ(movie.parser.tracks[0].timescale, 10240u);
-    EXPECT_EQ(movie.parser.tracks[0].editOffset, 51200);
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].timescale, 10240u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].editOffset, 51200);
   }
   {
     // Three edits: the start shift is not followed.
     REQUIRE_MEDIA_FILE(path, "elst_three_edits__mov-3elist.mov");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    EXPECT_EQ(movie.parser.tracks[0].editOffset, 0);
-    EXPECT_EQ(movie.parser.tracks[0].sampleCount, 48u);
-    EXPECT_FALSE(movie.parser.tracks[0].compositionOffsets.empty());
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].editOffset, 0);
+    EXPECT_EQ(movie.parser.movie.tracks[0].sampleCount, 48u);
+    EXPECT_FALSE(movie.parser.movie.tracks[0].compositionOffsets.empty());
   }
   {
     // An entry count of 189 in a box holding one entry is not followed either.
     REQUIRE_MEDIA_FILE(path, "MALFORMED__elst_entry_count_exceeds_box__invalid_elst_entry_count.mov");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    EXPECT_EQ(movie.parser.tracks[0].editOffset, 0);
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].editOffset, 0);
   }
 }
 
@@ -74,8 +74,8 @@ TEST(MediaMoviesTest, CompactSampleSizes) {
     REQUIRE_MEDIA_FILE(path, "stz2_field8__mp3_in_mp4_oti6B__fq_stz2.mp4");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    const Mp4Track& track = movie.parser.tracks[0];
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    const Mp4Track& track = movie.parser.movie.tracks[0];
     EXPECT_EQ(track.sampleSizes, (std::vector<uint32_t>{208, 209, 209}));
     EXPECT_EQ(track.editOffset, -1105);  // one edit at media time 1105
   }
@@ -83,8 +83,8 @@ TEST(MediaMoviesTest, CompactSampleSizes) {
     REQUIRE_MEDIA_FILE(path, "tx3g_styl__hdlr_text__stz2_field16__gpac_made.mp4");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    const std::vector<uint32_t>& sizes = movie.parser.tracks[0].sampleSizes;
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    const std::vector<uint32_t>& sizes = movie.parser.movie.tracks[0].sampleSizes;
     ASSERT_EQ(sizes.size(), 11u);
     EXPECT_EQ(std::vector<uint32_t>(sizes.begin(), sizes.begin() + 6), (std::vector<uint32_t>{2, 16, 2, 35, 2, 36}));
   }
@@ -104,9 +104,9 @@ TEST(MediaMoviesTest, LanguagesOfQuickTimeAndIsoFiles) {
     REQUIRE_MEDIA_FILE(path, "h263_s263_d263__amr_samr__3gp4__MOV00006.3gp");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.tracks.Count(), 2u);
-    EXPECT_STREQ(movie.parser.tracks[0].language, "jpn");
-    EXPECT_STREQ(movie.parser.tracks[1].language, "jpn");
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 2u);
+    EXPECT_STREQ(movie.parser.movie.tracks[0].language, "jpn");
+    EXPECT_STREQ(movie.parser.movie.tracks[1].language, "jpn");
   }
 }
 
@@ -115,7 +115,7 @@ TEST(MediaMoviesTest, ChapterLists) {
     REQUIRE_MEDIA_FILE(path, "chpl_nero_3__qt_text_chapter_track__sample_MP4_chapters.mp4");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    const ChapterArray& chapters = movie.parser.chapters;
+    const ChapterArray& chapters = movie.parser.movie.chapters;
     ASSERT_EQ(chapters.Count(), 3u);
     EXPECT_EQ(chapters[0].start, 0u);
     EXPECT_EQ(AsString(chapters[0].title), "Intro");
@@ -128,15 +128,15 @@ TEST(MediaMoviesTest, ChapterLists) {
     REQUIRE_MEDIA_FILE(path, "chpl_nero_112__text_chapter_track__empty_stsz__nero-chapters.m4b");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    EXPECT_EQ(movie.parser.chapters.Count(), 112u);
+    EXPECT_EQ(movie.parser.movie.chapters.Count(), 112u);
   }
   {
     REQUIRE_MEDIA_FILE(path, "chpl_nero_aac_encoder__tones_nero_16000_mono_aac_lc.m4a");
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
-    ASSERT_EQ(movie.parser.chapters.Count(), 1u);
-    EXPECT_EQ(movie.parser.chapters[0].start, 1640000u);
-    EXPECT_EQ(movie.parser.chapters[0].title.Length(), 0u);
+    ASSERT_EQ(movie.parser.movie.chapters.Count(), 1u);
+    EXPECT_EQ(movie.parser.movie.chapters[0].start, 1640000u);
+    EXPECT_EQ(movie.parser.movie.chapters[0].title.Length(), 0u);
   }
 }
 
@@ -175,8 +175,8 @@ TEST(MediaMoviesTest, BrokenTablesAndDescriptions) {
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
     EXPECT_THAT(movie.Messages(), IsEmpty());
-    ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-    EXPECT_EQ(movie.parser.tracks[0].handlerType, FourCC("vide"));
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].handlerType, FourCC("vide"));
   }
   {
     // No movie header and empty tables: nothing usable, nothing fatal.
@@ -184,7 +184,7 @@ TEST(MediaMoviesTest, BrokenTablesAndDescriptions) {
     MovieParser movie(ReadWholeFile(path));
     ASSERT_TRUE(movie.ParseMovieBox());
     EXPECT_EQ(movie.parser.movieTimescale, 0u);
-    EXPECT_TRUE(movie.parser.tracks.Empty());
+    EXPECT_TRUE(movie.parser.movie.tracks.Empty());
   }
   {
     REQUIRE_MEDIA_FILE(path, "MALFORMED__truncated_in_mvhd__init_truncated.mp4");
@@ -198,8 +198,8 @@ TEST(MediaMoviesTest, LargeChunkOffsetsAndUnsupportedHandlers) {
   REQUIRE_MEDIA_FILE(path, "co64__mett_metadata_tracks__nonprintable-atom-type.m4a");
   MovieParser movie(ReadWholeFile(path));
   ASSERT_TRUE(movie.ParseMovieBox());
-  ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-  const Mp4Track& audio = movie.parser.tracks[0];
+  ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+  const Mp4Track& audio = movie.parser.movie.tracks[0];
   EXPECT_EQ(audio.handlerType, FourCC("soun"));
   ASSERT_EQ(audio.chunks.size(), 2u);
   EXPECT_EQ(audio.chunks[0].offset, 2924u);
@@ -210,14 +210,14 @@ TEST(MediaMoviesTest, SubtitleHandlerNeedsExtensions) {
   REQUIRE_MEDIA_FILE(path, "tx3g_styl__hdlr_sbtl__sample_MP4.mp4");
   MovieParser plain(ReadWholeFile(path));
   ASSERT_TRUE(plain.ParseMovieBox());
-  EXPECT_TRUE(plain.parser.tracks.Empty());
+  EXPECT_TRUE(plain.parser.movie.tracks.Empty());
 
   MovieParser extended(ReadWholeFile(path));
   extended.parser.extensions = true;
   ASSERT_TRUE(extended.ParseMovieBox());
-  ASSERT_EQ(extended.parser.tracks.Count(), 1u);
-  EXPECT_EQ(extended.parser.tracks[0].handlerType, FourCC("text"));
-  EXPECT_EQ(extended.parser.tracks[0].sampleCount, 1639u);
+  ASSERT_EQ(extended.parser.movie.tracks.Count(), 1u);
+  EXPECT_EQ(extended.parser.movie.tracks[0].handlerType, FourCC("text"));
+  EXPECT_EQ(extended.parser.movie.tracks[0].sampleCount, 1639u);
 }
 
 // The files whose movie parse fails, each for a fault of its own.
@@ -242,7 +242,7 @@ TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
   for (const std::string& name : MediaFileNames()) {
     SCOPED_TRACE(name);
     MovieParser movie(ReadWholeFile(MediaPath(name)));
-    ParserState& parser = movie.parser;
+    OpenContext& parser = movie.parser;
     BoxWalk walk(parser.cursor, BoxSpan{0, movie.Source().Data().size()});
     BoxHeader box;
     bool failed = false;
@@ -253,7 +253,7 @@ TEST(MediaMoviesTest, EveryFileParsesAndKeepsOnlyCompleteTracks) {
     EXPECT_EQ(failed, ExpectedToBeRefused(name));
     // A failed parse leaves the track it stopped in as it was.
     if (failed) continue;
-    for (const Mp4Track& track : parser.tracks) {
+    for (const Mp4Track& track : parser.movie.tracks) {
       EXPECT_NE(track.codecTag, 0u);
       EXPECT_NE(track.timescale, 0u);
       EXPECT_NE(track.language[0], 0);

@@ -40,12 +40,12 @@ TEST(MovieHeaderTest, SetsTimescaleAndDuration) {
   MovieParser version1(Box("moov", {MovieHeaderV1(1000, 90000)}));
   EXPECT_TRUE(ParseMovie(version1.parser, version1.EnterBox()));
   EXPECT_EQ(version1.parser.movieTimescale, 1000u);
-  EXPECT_EQ(version1.parser.duration, 90000000000u);
+  EXPECT_EQ(version1.parser.movie.duration, 90000000000u);
 
   MovieParser version0(Box("moov", {MovieHeaderBox(600, 1200)}));
   EXPECT_TRUE(ParseMovie(version0.parser, version0.EnterBox()));
   EXPECT_EQ(version0.parser.movieTimescale, 600u);
-  EXPECT_EQ(version0.parser.duration, 2000000000u);
+  EXPECT_EQ(version0.parser.movie.duration, 2000000000u);
 }
 
 TEST(MovieHeaderTest, ZeroTimescaleFailsWithMessage) {
@@ -63,8 +63,8 @@ TEST(MovieHeaderTest, TruncatedHeaderFailsSilently) {
 TEST(MovieBoxTest, EmptyPayloadAddsNothing) {
   MovieParser movie(Box("moov", Bytes{}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  EXPECT_TRUE(movie.parser.tracks.Empty());
-  EXPECT_TRUE(movie.parser.redirects.Empty());
+  EXPECT_TRUE(movie.parser.movie.tracks.Empty());
+  EXPECT_TRUE(movie.parser.movie.redirects.Empty());
 }
 
 Bytes DataReference(std::string_view type, const Bytes& reference) {
@@ -84,20 +84,20 @@ TEST(ReferenceMovieTest, RedirectsInFileOrder) {
                                  Box("rmra", {Box("rmda", {Box("rmdr", {U32(0), U32(1000)}), DataReference("url ", first)}),
                                               Box("rmda", {DataReference("url ", second)})})}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  EXPECT_TRUE(movie.parser.tracks.Empty());
-  ASSERT_EQ(movie.parser.redirects.Count(), 2u);
-  EXPECT_EQ(movie.parser.redirects[0].type, "url ");
-  EXPECT_EQ(movie.parser.redirects[0].ref, std::string(first.begin(), first.end()));
-  EXPECT_EQ(movie.parser.redirects[1].ref, std::string(second.begin(), second.end()));
+  EXPECT_TRUE(movie.parser.movie.tracks.Empty());
+  ASSERT_EQ(movie.parser.movie.redirects.Count(), 2u);
+  EXPECT_EQ(movie.parser.movie.redirects[0].type, "url ");
+  EXPECT_EQ(movie.parser.movie.redirects[0].ref, std::string(first.begin(), first.end()));
+  EXPECT_EQ(movie.parser.movie.redirects[1].ref, std::string(second.begin(), second.end()));
 }
 
 TEST(ReferenceMovieTest, ReferencesOf8192BytesAndMoreAreSkipped) {
   MovieParser movie(Box("moov", {Box("rmra", {Box("rmda", {DataReference("url ", Url(8192, 'x'))}),
                                               Box("rmda", {DataReference("alis", Url(8191, 'y'))})})}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  ASSERT_EQ(movie.parser.redirects.Count(), 1u);
-  EXPECT_EQ(movie.parser.redirects[0].type, "alis");
-  EXPECT_EQ(movie.parser.redirects[0].ref.size(), 8191u);
+  ASSERT_EQ(movie.parser.movie.redirects.Count(), 1u);
+  EXPECT_EQ(movie.parser.movie.redirects[0].type, "alis");
+  EXPECT_EQ(movie.parser.movie.redirects[0].ref.size(), 8191u);
 }
 
 TEST(ReferenceMovieTest, TruncatedReferenceFailsTheParse) {
@@ -105,7 +105,7 @@ TEST(ReferenceMovieTest, TruncatedReferenceFailsTheParse) {
   MovieParser movie(Cat({U32(200), Type("moov"), U32(192), Type("rmra"), U32(184), Type("rmda"), U32(176),
                          Type("rdrf"), U32(0), Type("url "), U32(100), Zeros(10)}));
   EXPECT_FALSE(ParseMovie(movie.parser, movie.EnterBox()));
-  EXPECT_TRUE(movie.parser.redirects.Empty());
+  EXPECT_TRUE(movie.parser.movie.redirects.Empty());
 }
 
 Bytes Deflate(const Bytes& bytes) {
@@ -139,11 +139,11 @@ TEST(CompressedMovieTest, InflatedMovieIsParsedAndTheSourceReadAfterwards) {
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
   EXPECT_THAT(movie.Messages(), IsEmpty());
   EXPECT_EQ(movie.parser.movieTimescale, 2400u);
-  EXPECT_EQ(movie.parser.duration, 2000000000u);
-  ASSERT_EQ(movie.parser.redirects.Count(), 1u);
-  EXPECT_EQ(movie.parser.redirects[0].ref.size(), 12u);
-  ASSERT_EQ(movie.parser.chapters.Count(), 1u);
-  EXPECT_EQ(AsString(movie.parser.chapters[0].title), "after");
+  EXPECT_EQ(movie.parser.movie.duration, 2000000000u);
+  ASSERT_EQ(movie.parser.movie.redirects.Count(), 1u);
+  EXPECT_EQ(movie.parser.movie.redirects[0].ref.size(), 12u);
+  ASSERT_EQ(movie.parser.movie.chapters.Count(), 1u);
+  EXPECT_EQ(AsString(movie.parser.movie.chapters[0].title), "after");
   EXPECT_EQ(movie.parser.cursor.Source(), &movie.Source());
 }
 
@@ -152,7 +152,7 @@ TEST(CompressedMovieTest, DeclaredSizeBeyondWhatInflatesIsHarmless) {
   MovieParser movie(Box("moov", {Box("cmov", {Box("dcom", {Type("zlib")}), CompressedData(inner, 0xFFFFFFFF)})}));
   EXPECT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
   EXPECT_EQ(movie.parser.movieTimescale, 2400u);
-  EXPECT_EQ(movie.parser.redirects.Count(), 1u);
+  EXPECT_EQ(movie.parser.movie.redirects.Count(), 1u);
 }
 
 TEST(CompressedMovieTest, InflatedTrackKeepsItsTables) {
@@ -167,8 +167,8 @@ TEST(CompressedMovieTest, InflatedTrackKeepsItsTables) {
 
   MovieParser movie(Box("moov", {CompressedMovie(moov)}));
   ASSERT_TRUE(ParseMovie(movie.parser, movie.EnterBox()));
-  ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-  const Mp4Track& track = movie.parser.tracks[0];
+  ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+  const Mp4Track& track = movie.parser.movie.tracks[0];
   EXPECT_EQ(track.codecTag, FourCC("avc1"));
   EXPECT_EQ(track.sampleSizes, (std::vector<uint32_t>{10, 20}));
   // Positions in the tables are the file's, as written.

@@ -45,9 +45,9 @@ TEST(MovieFixturesTest, SamplesLieWhereTheTablesSay) {
       const MovieFile file = BuildMovieFile(plan);
       MovieParser movie(file.bytes);
       ASSERT_TRUE(movie.ParseMovieBox());
-      ASSERT_EQ(movie.parser.tracks.Count(), 2u);
+      ASSERT_EQ(movie.parser.movie.tracks.Count(), 2u);
       for (size_t t = 0; t < 2; ++t) {
-        const Mp4Track& track = movie.parser.tracks[t];
+        const Mp4Track& track = movie.parser.movie.tracks[t];
         EXPECT_EQ(track.sampleCount, plan.tracks[t].samples.size());
         const std::vector<uint64_t> positions = SamplePositions(track);
         EXPECT_EQ(positions, file.sampleOffsets[t]);
@@ -56,8 +56,8 @@ TEST(MovieFixturesTest, SamplesLieWhereTheTablesSay) {
           EXPECT_EQ(Bytes(file.bytes.begin() + positions[s], file.bytes.begin() + positions[s] + payload.size()), payload);
         }
       }
-      EXPECT_EQ(movie.parser.tracks[0].chunks.size(), 3u);  // 2 + 2 + 1 samples
-      EXPECT_EQ(movie.parser.tracks[1].chunks.size(), 1u);
+      EXPECT_EQ(movie.parser.movie.tracks[0].chunks.size(), 3u);  // 2 + 2 + 1 samples
+      EXPECT_EQ(movie.parser.movie.tracks[1].chunks.size(), 1u);
     }
   }
 }
@@ -76,8 +76,8 @@ TEST(MovieFixturesTest, TrackFactsAndOptionalTables) {
   plan.tracks = {track};
   MovieParser movie(BuildMovieFile(plan).bytes);
   ASSERT_TRUE(movie.ParseMovieBox());
-  ASSERT_EQ(movie.parser.tracks.Count(), 1u);
-  const Mp4Track& parsed = movie.parser.tracks[0];
+  ASSERT_EQ(movie.parser.movie.tracks.Count(), 1u);
+  const Mp4Track& parsed = movie.parser.movie.tracks[0];
   EXPECT_STREQ(parsed.language, "fra");
   EXPECT_EQ(parsed.timescale, 90000u);
   EXPECT_EQ(parsed.editOffset, 90000);  // one second of empty edit

@@ -1,4 +1,4 @@
-// A parser state reading a file from memory as Open reads it, for the tests of
+// An Open context reading a file from memory as Open reads it, for the tests of
 // the movie, track and sample-table parsers.
 #pragma once
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "box/parser_state.h"
 #include "hostkit/com_ptr.h"
 #include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
+#include "tests/support/owned_context.h"
 #include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
@@ -35,7 +35,8 @@ class MovieParser {
   hostkit::ComPtr<hostkit::ErrorSink> sink_;
 
  public:
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   // For the parsers that fill one track directly.
   Mp4Track track;
   TrackScratch scratch;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "box/movie_box.h"
-#include "box/track_parts.h"
 #include "tests/box/movie_parse.h"
 #include "tests/support/movie_fixtures.h"
 
@@ -317,10 +316,10 @@ TEST(ParseTrackTest, DroppedTracksLeaveNoTraceAndTheNextIsRead) {
   MovieParser movie(BuildMovieFile(plan).bytes);
   ASSERT_TRUE(movie.ParseMovieBox());
   EXPECT_THAT(movie.Messages(), IsEmpty());
-  ASSERT_EQ(movie.parser.tracks.Count(), 2u);
-  EXPECT_EQ(AsString(movie.parser.tracks[0].name), std::string("first") + '\0' + '\0');
-  EXPECT_EQ(AsString(movie.parser.tracks[1].name), std::string("second") + '\0' + '\0');
-  EXPECT_EQ(movie.parser.tracks[1].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
+  ASSERT_EQ(movie.parser.movie.tracks.Count(), 2u);
+  EXPECT_EQ(AsString(movie.parser.movie.tracks[0].name), std::string("first") + '\0' + '\0');
+  EXPECT_EQ(AsString(movie.parser.movie.tracks[1].name), std::string("second") + '\0' + '\0');
+  EXPECT_EQ(movie.parser.movie.tracks[1].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
 }
 
 TEST(ParseTrackTest, ABadDataReferenceIndexDropsThatTrackOnly) {
@@ -344,10 +343,10 @@ TEST(ParseTrackTest, ABadDataReferenceIndexDropsThatTrackOnly) {
     movie.parser.extensions = extensions;
     ASSERT_TRUE(movie.ParseMovieBox());
     EXPECT_THAT(movie.Messages(), ElementsAre("MP4: invalid data_reference_index in stsd."));
-    ASSERT_EQ(movie.parser.tracks.Count(), 2u);
-    EXPECT_EQ(movie.parser.tracks[0].codecTag, FourCC("avc1"));
-    EXPECT_EQ(movie.parser.tracks[0].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
-    EXPECT_EQ(movie.parser.tracks[1].codecTag, FourCC("sowt"));
+    ASSERT_EQ(movie.parser.movie.tracks.Count(), 2u);
+    EXPECT_EQ(movie.parser.movie.tracks[0].codecTag, FourCC("avc1"));
+    EXPECT_EQ(movie.parser.movie.tracks[0].sampleSizes, (std::vector<uint32_t>{10, 12, 14}));
+    EXPECT_EQ(movie.parser.movie.tracks[1].codecTag, FourCC("sowt"));
   }
 }
 
@@ -358,7 +357,7 @@ TEST(ParseTrackTest, FatalTrackStaysInTheList) {
   MovieParser movie(BuildMovieFile(plan).bytes);
   EXPECT_FALSE(movie.ParseMovieBox());
   EXPECT_THAT(movie.Messages(), ElementsAre("MP4: mdhd timescale is zero."));
-  EXPECT_EQ(movie.parser.tracks.Count(), 1u);
+  EXPECT_EQ(movie.parser.movie.tracks.Count(), 1u);
 }
 
 }  // namespace

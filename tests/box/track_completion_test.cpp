@@ -4,7 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "box/sample_table.h"
+#include "box/codec_handover.h"
+#include "box/track_completion.h"
 #include "tests/box/movie_parse.h"
 
 namespace mp4test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/audio_entry.h"
 #include "tests/codec/codec_fixture.h"
 
 namespace mp4test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/audio_regroup.h"
 #include "tests/codec/codec_fixture.h"
 #include "tests/support/recording_byte_source.h"
 
@@ -51,7 +51,8 @@ class RegroupTest : public ::testing::Test {
   TrackOutcome Uncompressed() { return RegroupUncompressedAudio(parser, track, scratch); }
   TrackOutcome Packets() { return RegroupAudioPackets(parser, track, scratch); }
 
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
   TrackScratch scratch;
 };

@@ -10,11 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "box/parser_state.h"
-#include "codec/sample_entries.h"
+#include "codec/audio_entry.h"
+#include "codec/video_entry.h"
 #include "hostkit/com_ptr.h"
 #include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
+#include "tests/support/owned_context.h"
 #include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
@@ -62,7 +63,7 @@ struct EsdsFields {
 // DecoderSpecificInfo, then an SLConfigDescriptor.
 Bytes EsdsBox(const EsdsFields& fields);
 
-// A parser state whose cursor reads an entry (and whatever follows it) from
+// An Open context whose cursor reads an entry (and whatever follows it) from
 // memory, standing at offset 16 of the entry, with the track's codec tag set
 // to the entry type, as the stsd handling hands entries over. The entry's end
 // is its size field, so a cut entry stands for a file that ends inside it.
@@ -84,7 +85,8 @@ class EntryTest : public ::testing::Test {
   hostkit::ComPtr<hostkit::ErrorSink> sink_ = hostkit::ErrorSink::Create();
 
  protected:
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
   TrackScratch scratch;
   BoxSpan bounds;

@@ -18,7 +18,7 @@
 namespace mp4test {
 namespace {
 
-// A parser state over a whole file, with its first "moov" parsed.
+// An Open context over a whole file, with its first "moov" parsed.
 class MediaMovie {
  public:
   explicit MediaMovie(const std::string& path) : source_(RecordingByteSource::Create(ReadWholeFile(path))) {
@@ -41,7 +41,8 @@ class MediaMovie {
   hostkit::ComPtr<hostkit::ErrorSink> sink_ = hostkit::ErrorSink::Create();
 
  public:
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
 };
 
 // What the host reads of one track.
@@ -145,7 +146,7 @@ TEST(CodecMedia, TracksAnswerTheirCodecFacts) {
     ASSERT_TRUE(movie.Parse());
     EXPECT_TRUE(movie.Messages().empty()) << movie.Messages().front();
     std::vector<const Mp4Track*> media;
-    for (const Mp4Track& track : movie.parser.tracks)
+    for (const Mp4Track& track : movie.parser.movie.tracks)
       if (track.handlerType == FourCC("vide") || track.handlerType == FourCC("soun")) media.push_back(&track);
     ASSERT_EQ(media.size(), c.tracks.size());
     for (size_t i = 0; i < media.size(); ++i) {
@@ -171,8 +172,8 @@ uint64_t PcmBytes(const Mp4Track& track, uint32_t bytesPerFrame) {
   return bytes;
 }
 
-const Mp4Track* FindTrack(const ParserState& parser, uint32_t codecTag) {
-  for (const Mp4Track& track : parser.tracks)
+const Mp4Track* FindTrack(const OpenContext& parser, uint32_t codecTag) {
+  for (const Mp4Track& track : parser.movie.tracks)
     if (track.codecTag == codecTag) return &track;
   return nullptr;
 }

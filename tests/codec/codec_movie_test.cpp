@@ -62,7 +62,7 @@ class CodecMovieTest : public EntryTest {
   }
   std::vector<uint32_t> CodecTags() const {
     std::vector<uint32_t> tags;
-    for (const Mp4Track& track : parser.tracks) tags.push_back(track.codecTag);
+    for (const Mp4Track& track : parser.movie.tracks) tags.push_back(track.codecTag);
     return tags;
   }
 };
@@ -93,13 +93,13 @@ TEST_F(CodecMovieTest, UnsupportedCodecsAreDroppedAndTheOthersKept) {
   EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(CodecTags(), (std::vector<uint32_t>{FourCC("avc1"), FourCC("sowt"), FourCC("vorb"), FourCC("ac3 ")}));
 
-  const Mp4Track& video = parser.tracks[0];
+  const Mp4Track& video = parser.movie.tracks[0];
   EXPECT_EQ(AsBytes(video.codecPrivate), (Bytes{1, 2, 3}));
   EXPECT_EQ(video.widthOrChannels, 640u);
   EXPECT_EQ(video.sampleCount, 10u);
 
   // The PCM blocks are cut after the chunk expansion.
-  const Mp4Track& pcmTrack = parser.tracks[1];
+  const Mp4Track& pcmTrack = parser.movie.tracks[1];
   EXPECT_EQ(pcmTrack.sampleCount, 6u);
   EXPECT_EQ(pcmTrack.sampleSizes, (std::vector<uint32_t>{32768, 32768, 14464, 32768, 32768, 14464}));
   EXPECT_EQ(pcmTrack.chunks[0].samples, 3u);
@@ -108,12 +108,12 @@ TEST_F(CodecMovieTest, UnsupportedCodecsAreDroppedAndTheOthersKept) {
   EXPECT_EQ(pcmTrack.timescale, 44100u);
   EXPECT_EQ(pcmTrack.sampleTimeTotal, 40000u);
 
-  const Mp4Track& vorbis = parser.tracks[2];
+  const Mp4Track& vorbis = parser.movie.tracks[2];
   EXPECT_EQ(vorbis.widthOrChannels, 2u);
   EXPECT_EQ(AsBytes(vorbis.codecPrivate).size(), 1u + 2 + 30 + 3 + 2);
   EXPECT_EQ(vorbis.codecPrivate.Data()[0], 2);
 
-  const Mp4Track& ac3 = parser.tracks[3];
+  const Mp4Track& ac3 = parser.movie.tracks[3];
   EXPECT_EQ(ac3.sampleRateHz, 44100u);
   EXPECT_EQ(ac3.widthOrChannels, 6u);
 }

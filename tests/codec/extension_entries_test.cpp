@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "codec/codec_table.h"
-#include "codec/sample_entries.h"
 #include "tests/codec/codec_fixture.h"
 
 namespace mp4test {

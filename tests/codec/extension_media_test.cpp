@@ -281,7 +281,7 @@ TEST(ExtensionMedia, ATrackWhoseDataIsGoneStillDescribesItsFormat) {
   const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(ReadWholeFile(path));
   const hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
   ASSERT_EQ(parser->Open(source.Get(), 0, nullptr, allocator.Get()), S_OK);
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   ASSERT_EQ(state.tracks.Count(), 2u);
   const Mp4Track& sound = state.tracks[1];
   EXPECT_EQ(sound.codecTag, FourCC("sowt"));

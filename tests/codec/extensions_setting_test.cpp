@@ -234,13 +234,13 @@ class ExtensionsSettingMovieTest : public EntryTest {
  protected:
   std::vector<uint32_t> ParsedTags(const Bytes& moov, bool extensions) {
     AttachMovie(moov);
-    parser.tracks.Clear();
+    parser.movie.tracks.Clear();
     parser.extensions = extensions;
     BoxHeader header;
     EXPECT_TRUE(ReadBoxHeader(parser.cursor, header));
     EXPECT_TRUE(ParseMovie(parser, PayloadSpan(parser.cursor, header)));
     std::vector<uint32_t> tags;
-    for (const Mp4Track& parsed : parser.tracks) tags.push_back(parsed.codecTag);
+    for (const Mp4Track& parsed : parser.movie.tracks) tags.push_back(parsed.codecTag);
     return tags;
   }
 };
@@ -260,7 +260,7 @@ TEST_F(ExtensionsSettingMovieTest, TheSameMovieBothWays) {
                                                            FourCC("avc1"), FourCC("Opus")}));
   EXPECT_TRUE(Messages().empty());
   // The big-endian PCM is cut into blocks like the little-endian.
-  const Mp4Track& twos = parser.tracks[2];
+  const Mp4Track& twos = parser.movie.tracks[2];
   EXPECT_EQ(twos.sampleSizes, (std::vector<uint32_t>{32768, 32768, 14464}));
   EXPECT_EQ(twos.timescale, 44100u);
 }

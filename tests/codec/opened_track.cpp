@@ -67,7 +67,7 @@ OpenedTrack OpenAndRead(const Bytes& file, bool extensions, uint32_t handlerType
   if (facts.open != S_OK) return facts;
 
   // The track of the handler asked for, by its index in the parser's list.
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   uint32_t wanted = 0;
   while (wanted < state.tracks.Count() && state.tracks[wanted].handlerType != handlerType) ++wanted;
   hostkit::ComPtr<IEnumUnknown> tracks;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/audio_regroup.h"
 #include "tests/codec/codec_fixture.h"
 
 namespace mp4test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/video_entry.h"
 #include "tests/codec/codec_fixture.h"
 
 namespace mp4test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codec/sample_entries.h"
+#include "codec/vorbis_private.h"
 #include "tests/codec/codec_fixture.h"
 
 namespace mp4test {
@@ -23,7 +23,8 @@ class VorbisTest : public ::testing::Test {
     return SetUpVorbis(parser, track);
   }
 
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   Mp4Track track;
 };
 

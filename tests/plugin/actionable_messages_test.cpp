@@ -96,7 +96,7 @@ TEST_F(ActionableMessagesTest, OnlyTheExtensionsSayWhatAPersonCanActOn) {
       ASSERT_EQ(SetExtensions(extensions), S_OK);
       ASSERT_EQ(SetAvoidSeeks(c.avoidSeeks), S_OK);
       EXPECT_EQ(Open(c.file), c.result);
-      EXPECT_EQ(State().tracks.Count(), c.tracks);
+      EXPECT_EQ(OpenedMovie().tracks.Count(), c.tracks);
       EXPECT_EQ(Messages(), extensions ? c.withOn : c.withOff);
     }
   }

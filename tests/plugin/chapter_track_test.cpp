@@ -90,14 +90,14 @@ class ChapterTrackTest : public ParserTest {
   }
   Chapters ChaptersRead() const {
     Chapters chapters;
-    for (const ChapterRecord& record : State().chapters)
+    for (const ChapterRecord& record : OpenedMovie().chapters)
       chapters.push_back({record.start, std::string(reinterpret_cast<const char*>(record.title.Data()),
                                                     record.title.Length())});
     return chapters;
   }
   std::vector<uint32_t> CodecTags() const {
     std::vector<uint32_t> tags;
-    for (const Mp4Track& track : State().tracks) tags.push_back(track.codecTag);
+    for (const Mp4Track& track : OpenedMovie().tracks) tags.push_back(track.codecTag);
     return tags;
   }
 };

@@ -27,7 +27,7 @@ class FrameOrderCostTest : public PlaybackTest {
 TEST_F(FrameOrderCostTest, EveryFrameCostsLogarithmicallyManyComparisons) {
   for (uint32_t tracks : {1000u, 4000u, 8000u}) {
     SCOPED_TRACE(testing::Message() << tracks << " tracks");
-    state.tracks.Clear();
+    movie.tracks.Clear();
     const uint64_t before = cursors.ComparisonsForTesting();
     AddTracks(tracks);
     const uint64_t atStart = cursors.ComparisonsForTesting();
@@ -35,7 +35,7 @@ TEST_F(FrameOrderCostTest, EveryFrameCostsLogarithmicallyManyComparisons) {
     EXPECT_LE(atStart - before, 2 * uint64_t{tracks});
     const std::vector<DeliveredFrame> frames = ReadAll();
     uint64_t expected = 0;
-    for (const Mp4Track& track : state.tracks) expected += track.sampleCount;
+    for (const Mp4Track& track : movie.tracks) expected += track.sampleCount;
     ASSERT_EQ(frames.size(), expected);
     const double perFrame = static_cast<double>(cursors.ComparisonsForTesting() - atStart) / frames.size();
     // A cursor moved down the heap costs two comparisons a level.

@@ -62,7 +62,7 @@ TEST_F(FrameReaderTest, TheEarliestTrackWinsWhateverItsIndex) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(1000, 2, 10, 10, 0));
   AddTrack(UniformTrack(1000, 2, 10, 10, 1000));
-  state.tracks[0].editOffset = 15;  // delayed by 15 ms
+  movie.tracks[0].editOffset = 15;  // delayed by 15 ms
   StartTracks();
   EXPECT_THAT(TracksOf(ReadAll()), ElementsAre(1u, 1u, 0u, 0u));
 }
@@ -70,7 +70,7 @@ TEST_F(FrameReaderTest, TheEarliestTrackWinsWhateverItsIndex) {
 TEST_F(FrameReaderTest, ANegativeStartIsClampedToZeroInTheHeader) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(48000, 3, 1024, 10, 0));
-  state.tracks[0].editOffset = -1024;
+  movie.tracks[0].editOffset = -1024;
   StartTracks();
   EXPECT_EQ(cursors[0].time, -21333333);
   const std::vector<DeliveredFrame> frames = ReadAll();
@@ -94,7 +94,7 @@ TEST_F(FrameReaderTest, AZeroDurationGivesNoStopTime) {
 TEST_F(FrameReaderTest, SyncMarksFollowTheSyncTable) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(25, 40, 1, 10, 0));
-  state.tracks[0].syncSamples = {0, 30};
+  movie.tracks[0].syncSamples = {0, 30};
   StartTracks();
   const std::vector<DeliveredFrame> frames = ReadAll();
   ASSERT_EQ(frames.size(), 40u);
@@ -104,7 +104,7 @@ TEST_F(FrameReaderTest, SyncMarksFollowTheSyncTable) {
 TEST_F(FrameReaderTest, SyncPointIsCalledOnlyForSyncSamples) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(25, 3, 1, 10, 0));
-  state.tracks[0].syncSamples = {1};
+  movie.tracks[0].syncSamples = {1};
   StartTracks();
   std::vector<uint32_t> calls;
   for (int i = 0; i < 3; ++i) {
@@ -124,7 +124,7 @@ TEST_F(FrameReaderTest, ChunksAndRunsMoveTheCursorAndEmptyEntriesArePassedOver) 
   // Chunks of 2, 0, 0, 3 and 1 samples; the empty ones point nowhere useful.
   track.chunks = {{100, 2, 1}, {7000, 0, 1}, {7500, 0, 1}, {1000, 3, 2}, {3000, 1, 1}};
   track.timeToSample = {{1, 10}, {0, 999}, {2, 20}, {0, 999}, {0, 999}, {3, 30}};
-  state.tracks.Append(std::move(track));
+  movie.tracks.Append(std::move(track));
   StartTracks();
   const std::vector<DeliveredFrame> frames = ReadAll();
   ASSERT_EQ(frames.size(), 6u);
@@ -143,7 +143,7 @@ TEST_F(FrameReaderTest, CompositionOffsetsShiftEachStart) {
   SetFile(PatternBytes(4096));
   Mp4Track track = UniformTrack(1000, 4, 10, 10, 0);
   track.compositionOffsets = {{1, 20}, {2, 0}, {1, static_cast<uint32_t>(-10)}};
-  state.tracks.Append(std::move(track));
+  movie.tracks.Append(std::move(track));
   StartTracks();
   EXPECT_THAT(StartsOf(ReadAll()), ElementsAre(20000000, 10000000, 20000000, 20000000));
 }
@@ -173,8 +173,8 @@ TEST_F(FrameReaderTest, ATimescaleOfZeroYieldsFramesAtTimeZero) {
 TEST_F(FrameReaderTest, TheStartOffsetIsAddedToEveryChunkOffset) {
   const Bytes file = PatternBytes(4096);
   SetFile(file);
-  state.startOffset = 1000;
-  state.readAheadEnd = 1000;
+  movie.startOffset = 1000;
+  readAheadEnd = 1000;
   AddTrack(UniformTrack(1000, 2, 10, 16, 24));
   StartTracks();
   const std::vector<DeliveredFrame> frames = ReadAll();
@@ -197,7 +197,7 @@ TEST_F(FrameReaderTest, SixteenBitRawAudioIsRewrittenToSignedLittleEndian) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.codec << " " << std::dec << c.bits);
-    state.tracks.Clear();
+    movie.tracks.Clear();
     SetFile(Cat({Zeros(16), stored}));
     Mp4Track track = UniformTrack(8000, 1, 1, 5, 16);
     track.handlerType = FourCC("soun");
@@ -230,7 +230,7 @@ TEST_F(FrameReaderTest, HostFailuresAreReturnedAndLeaveTheCursorInPlace) {
   const HRESULT kFailure = static_cast<HRESULT>(0x80070015u);
   for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
-    state.tracks.Clear();
+    movie.tracks.Clear();
     allocator = RecordingAllocator::Create();
     SetFile(PatternBytes(4096));
     AddTrack(UniformTrack(1000, 2, 10, 100, 0));

@@ -12,6 +12,7 @@
 
 #include "plugin/frame_reader.h"
 #include "plugin/media_time.h"
+#include "plugin/seek.h"
 #include "tests/plugin/playback_fixture.h"
 
 namespace mp4test {
@@ -168,15 +169,17 @@ TEST(PlaybackModelTest, OpenAndSeeksDeliverWhatThePerSampleWalkGives) {
     const Unrolled samples = Unroll(track);
     const Bytes file = PatternBytes(fileLength);
 
-    ParserState state;
+    ByteCursor cursor;
+    Movie movie;
+    uint64_t readAheadEnd = 0;
     hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
     hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
-    ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
-    ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
+    ASSERT_TRUE(cursor.AttachSource(source.Get()));
+    ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
     IHostFrame* pending = nullptr;
-    ASSERT_TRUE(StartCursors(state.tracks, cursors));
-    Playback playback{state, cursors, pending, source.Get(), allocator.Get()};
+    ASSERT_TRUE(StartCursors(movie.tracks, cursors));
+    Playback playback{movie, cursor, cursors, pending, readAheadEnd, source.Get(), allocator.Get()};
     auto readAll = [&] { return CollectFrames([&](IHostFrame** frame) { return ReadFrame(playback, 0, frame); }); };
 
     ExpectFramesFrom(track, samples, file, StartPoint{}, readAll());
@@ -267,15 +270,17 @@ TEST(PlaybackModelTest, SeveralTracksComeOutByEarliestTimeThenLowerIndex) {
     for (const Mp4Track& track : tracks) samples.push_back(Unroll(track));
     const Bytes file = PatternBytes(fileLength);
 
-    ParserState state;
+    ByteCursor cursor;
+    Movie movie;
+    uint64_t readAheadEnd = 0;
     hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(file);
     hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();
-    ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
-    for (const Mp4Track& track : tracks) ASSERT_TRUE(state.tracks.Append(Mp4Track(track)));
+    ASSERT_TRUE(cursor.AttachSource(source.Get()));
+    for (const Mp4Track& track : tracks) ASSERT_TRUE(movie.tracks.Append(Mp4Track(track)));
     CursorArray cursors;
     IHostFrame* pending = nullptr;
-    ASSERT_TRUE(StartCursors(state.tracks, cursors));
-    Playback playback{state, cursors, pending, source.Get(), allocator.Get()};
+    ASSERT_TRUE(StartCursors(movie.tracks, cursors));
+    Playback playback{movie, cursor, cursors, pending, readAheadEnd, source.Get(), allocator.Get()};
     auto readAll = [&] { return CollectFrames([&](IHostFrame** frame) { return ReadFrame(playback, 0, frame); }); };
 
     ExpectMergedFrames(tracks, samples, file, std::vector<std::optional<StartPoint>>(trackCount, StartPoint{}),

@@ -171,7 +171,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   EXPECT_EQ(sink->MalformedCount(), 0u);
   if (outcome.open != S_OK) return outcome;
 
-  const ParserState& state = static_cast<Mp4Parser*>(parser.Get())->StateForTesting();
+  const Movie& state = static_cast<Mp4Parser*>(parser.Get())->MovieForTesting();
   outcome.tracks = state.tracks.Count();
   std::vector<std::vector<uint64_t>> offsets;
   size_t samples = 0;
@@ -265,7 +265,7 @@ TEST_F(MediaFramesTest, TheExtensionsSettingIsOffInANewParserAndReachesTheMovieP
   VARIANT value;
   EXPECT_EQ(ReadProperty(WIDE("Extensions"), value), E_INVALIDARG);
   ASSERT_EQ(Open(file), S_OK);
-  EXPECT_EQ(State().tracks[0].codecTag, FourCC("tx3g"));
+  EXPECT_EQ(OpenedMovie().tracks[0].codecTag, FourCC("tx3g"));
 }
 
 TEST(RealMediaFramesTest, EveryFrameOfEveryRealFileMatchesItsTables) {

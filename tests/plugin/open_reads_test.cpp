@@ -72,9 +72,9 @@ TEST_P(OpenReadsTest, AMovieOverSeveralWindowsIsReadWindowAfterWindow) {
   ASSERT_EQ(Open(file.bytes), S_OK);
   // Without seeks the scan ends with the movie: exactly the windows up to its last byte.
   EXPECT_EQ(DataReads(*source.Get()), WindowReads(movieEnd, file.bytes.size()));
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].sampleSizes.size(), 1500u);
-  EXPECT_EQ(State().tracks[0].chunks.size(), 1500u);
+  ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks[0].sampleSizes.size(), 1500u);
+  EXPECT_EQ(OpenedMovie().tracks[0].chunks.size(), 1500u);
 }
 
 TEST_P(OpenReadsTest, ASeekableSourceIsReadForwardAndOnce) {
@@ -90,9 +90,9 @@ TEST_P(OpenReadsTest, ASeekableSourceIsReadForwardAndOnce) {
     ASSERT_EQ(Open(file.bytes), S_OK);
     const std::vector<Read> reads = DataReads(*source.Get());
     EXPECT_EQ(FirstRereadOrBackward(reads), -1) << ::testing::PrintToString(reads);
-    ASSERT_EQ(State().tracks.Count(), 1u);
-    EXPECT_EQ(State().tracks[0].chunks.size(), 1500u);
-    EXPECT_EQ(State().tracks[0].syncSamples, (std::vector<uint32_t>{0, 749}));
+    ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+    EXPECT_EQ(OpenedMovie().tracks[0].chunks.size(), 1500u);
+    EXPECT_EQ(OpenedMovie().tracks[0].syncSamples, (std::vector<uint32_t>{0, 749}));
   }
 }
 
@@ -160,16 +160,16 @@ TEST_P(OpenReadsTest, WithoutSeeksAudioPastTheEndIsNotLookedForWhenItCostsLittle
   ASSERT_EQ(Open(file), S_OK);
   EXPECT_EQ(FirstRereadOrBackward(DataReads(*source.Get())), -1);
   for (const Read& read : DataReads(*source.Get())) EXPECT_EQ(read.requested, kWindow);
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].sampleSizes, (std::vector<uint32_t>{16384, 16384, 7232}));
+  ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks[0].sampleSizes, (std::vector<uint32_t>{16384, 16384, 7232}));
 }
 
 TEST_P(OpenReadsTest, WithASeekableSourceAudioIsCutToTheFramesTheFileHolds) {
   const Bytes file = PcmMovieFirst(20000, 1000);
   ASSERT_EQ(Open(file), S_OK);
   EXPECT_EQ(FirstReread(DataReads(*source.Get())), -1);
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].sampleSizes, (std::vector<uint32_t>{2000}));
+  ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks[0].sampleSizes, (std::vector<uint32_t>{2000}));
 }
 
 TEST_P(OpenReadsTest, WithoutSeeksAudioClaimingFarMoreThanTheFileIsCutToWhatWasRead) {
@@ -185,8 +185,8 @@ TEST_P(OpenReadsTest, WithoutSeeksAudioClaimingFarMoreThanTheFileIsCutToWhatWasR
   EXPECT_LE(HeapPeakSinceReset(), 16 * 1024 + 16 * file.size());
   const std::vector<Read> expected = {{0, kWindow, kWindow}, {mediaStart + 2 * uint64_t{0xFFFFFFFF} - 1, 1, 0}};
   EXPECT_EQ(DataReads(*source.Get()), expected);
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].sampleSizes, (std::vector<uint32_t>{static_cast<uint32_t>((kWindow - mediaStart) / 2 * 2)}));
+  ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks[0].sampleSizes, (std::vector<uint32_t>{static_cast<uint32_t>((kWindow - mediaStart) / 2 * 2)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, OpenReadsTest, ::testing::Bool(),

@@ -58,7 +58,7 @@ TEST_F(OpenTest, FileTypeMovieAndMediaDataOpenAndTheScanReachesTheEnd) {
   EXPECT_EQ(Open(file.bytes), S_OK);
   EXPECT_THAT(Messages(), IsEmpty());
   EXPECT_EQ(ReadUInt64(WIDE("SegmentTop")), file.bytes.size());
-  EXPECT_EQ(State().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks.Count(), 1u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(OpenTest, AMovieWithoutTracksIsReportedAndALaterMovieCanStillSucceed) {
 TEST_F(OpenTest, AReferenceMovieWithoutTracksGivesSFalse) {
   EXPECT_EQ(Open(Cat({FileTypeBox(), ReferenceMovie("url ", "http://example.com/a.mov")})), S_FALSE);
   EXPECT_THAT(Messages(), IsEmpty());
-  EXPECT_EQ(State().redirects.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().redirects.Count(), 1u);
   EXPECT_THAT(ReadAll(), IsEmpty());
 }
 
@@ -206,7 +206,7 @@ TEST_F(OpenTest, ASecondOpenFailsAndChangesNothing) {
   EXPECT_EQ(second->RefCount(), 1u);
   EXPECT_EQ(secondAllocator->RefCount(), 1u);
   EXPECT_EQ(second->CallCount(), 0u);
-  EXPECT_EQ(State().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks.Count(), 1u);
   EXPECT_EQ(ReadUInt64(WIDE("Duration")), 200000000u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }
@@ -220,13 +220,13 @@ TEST_F(OpenTest, AFailedOpenLetsGoOfEverythingAndALaterOpenStartsClean) {
   EXPECT_THAT(Messages(), ElementsAre("MP4: duplicate stts."));
   EXPECT_EQ(source->RefCount(), 1u);
   EXPECT_EQ(allocator->RefCount(), 1u);
-  EXPECT_EQ(State().tracks.Count(), 0u);
+  EXPECT_EQ(OpenedMovie().tracks.Count(), 0u);
   EXPECT_EQ(ReadUInt64(WIDE("Duration")), 0u);
   EXPECT_THAT(ReadAll(), IsEmpty());
   EXPECT_EQ(parser->SeekTo(0), S_OK);
 
   EXPECT_EQ(Open(OneTrackFile().bytes), S_OK);
-  EXPECT_EQ(State().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks.Count(), 1u);
   EXPECT_EQ(ReadUInt64(WIDE("Duration")), 200000000u);
   EXPECT_EQ(ReadAll().size(), 5u);
 }

@@ -32,7 +32,7 @@ class ParserTest : public ::testing::Test {
   HRESULT ReadProperty(const WCHAR* name, VARIANT& value);
   std::vector<std::string> Messages() const { return sink->Messages(); }
   std::vector<DeliveredFrame> ReadAll(HRESULT* end = nullptr);
-  const ParserState& State() const { return static_cast<Mp4Parser*>(parser.Get())->StateForTesting(); }
+  const Movie& OpenedMovie() const { return static_cast<Mp4Parser*>(parser.Get())->MovieForTesting(); }
 
   hostkit::ComPtr<IMediaParser> parser;
   hostkit::ComPtr<IPropertyBag> bag;

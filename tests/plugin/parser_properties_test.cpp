@@ -4,6 +4,7 @@
 
 #include "platform/oleauto.h"
 #include "platform/wide_text.h"
+#include "plugin/parser_properties.h"
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/test_text.h"
@@ -20,19 +21,20 @@ class FilePropertiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VariantInit(&value);
-    state.duration = 2000000000;
-    state.scanPosition = 4242;
-    state.redirects.Append(RedirectEntry{"url ", "http://example.com/movie.mov"});
-    state.redirects.Append(RedirectEntry{std::string("al\0s", 4), std::string("first\0second", 12)});
+    movie.duration = 2000000000;
+    movie.scanPosition = 4242;
+    movie.redirects.Append(RedirectEntry{"url ", "http://example.com/movie.mov"});
+    movie.redirects.Append(RedirectEntry{std::string("al\0s", 4), std::string("first\0second", 12)});
   }
   void TearDown() override { VariantClear(&value); }
 
   HRESULT Read(const WCHAR* name, IByteSource* from = nullptr) {
     VariantClear(&value);
-    return ReadFileProperty(state, from, name, &value, nullptr);
+    return ReadFileProperty(movie, settings, from, name, &value, nullptr);
   }
 
-  ParserState state;
+  Movie movie;
+  OpenSettings settings;
   VARIANT value;
 };
 
@@ -47,24 +49,24 @@ TEST_F(FilePropertiesTest, DurationAndSegmentTopAreUnsigned64BitValues) {
 TEST_F(FilePropertiesTest, AVariantHoldingAnotherTypeIsRefusedAndKept) {
   value.vt = VT_I4;
   value.lVal = 7;
-  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
+  EXPECT_EQ(ReadFileProperty(movie, settings, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
   EXPECT_EQ(value.vt, VT_I4);
   EXPECT_EQ(value.lVal, 7);
 
   value.vt = VT_BSTR;
   value.bstrVal = SysAllocStringLen(WIDE("keep"), 4);
-  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
+  EXPECT_EQ(ReadFileProperty(movie, settings, nullptr, WIDE("Duration"), &value, nullptr), E_FAIL);
   EXPECT_EQ(TextOf(value), "keep");
 
   VariantClear(&value);
   value.vt = VT_UI8;  // a value of the produced type is replaced
   value.ullVal = 5;
-  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), &value, nullptr), S_OK);
+  EXPECT_EQ(ReadFileProperty(movie, settings, nullptr, WIDE("Duration"), &value, nullptr), S_OK);
   EXPECT_EQ(value.ullVal, 2000000000u);
 }
 
 TEST_F(FilePropertiesTest, AvoidSeeksHidesSegmentTop) {
-  state.avoidSeeks = true;
+  settings.avoidSeeks = true;
   EXPECT_EQ(Read(WIDE("SegmentTop")), E_INVALIDARG);
   EXPECT_EQ(value.vt, VT_EMPTY);
   EXPECT_EQ(Read(WIDE("Duration")), S_OK);
@@ -114,10 +116,10 @@ TEST_F(FilePropertiesTest, UnknownAndMalformedKeysAreInvalidArguments) {
 }
 
 TEST_F(FilePropertiesTest, NullArgumentsAreRefused) {
-  EXPECT_EQ(ReadFileProperty(state, nullptr, nullptr, &value, nullptr), E_POINTER);
-  EXPECT_EQ(ReadFileProperty(state, nullptr, WIDE("Duration"), nullptr, nullptr), E_POINTER);
-  EXPECT_EQ(WriteFileSetting(state, nullptr, &value), E_POINTER);
-  EXPECT_EQ(WriteFileSetting(state, WIDE("AvoidSeeks"), nullptr), E_POINTER);
+  EXPECT_EQ(ReadFileProperty(movie, settings, nullptr, nullptr, &value, nullptr), E_POINTER);
+  EXPECT_EQ(ReadFileProperty(movie, settings, nullptr, WIDE("Duration"), nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(WriteFileSetting(settings, nullptr, &value), E_POINTER);
+  EXPECT_EQ(WriteFileSetting(settings, WIDE("AvoidSeeks"), nullptr), E_POINTER);
 }
 
 TEST_F(FilePropertiesTest, FileTimeIsTheSourcesAnswer) {
@@ -136,11 +138,11 @@ TEST_F(FilePropertiesTest, FileTimeIsTheSourcesAnswer) {
 TEST_F(FilePropertiesTest, SettingsAreConvertedToBooleansInPlace) {
   for (const WCHAR* name : {WIDE("AvoidSeeks"), WIDE("Extensions")}) {
     SCOPED_TRACE(Utf8FromUtf16(AsUtf16(name)));
-    bool& setting = std::u16string_view(AsUtf16(name)) == u"AvoidSeeks" ? state.avoidSeeks : state.extensions;
+    bool& setting = std::u16string_view(AsUtf16(name)) == u"AvoidSeeks" ? settings.avoidSeeks : settings.extensions;
     EXPECT_FALSE(setting);
     value.vt = VT_I4;
     value.lVal = 1;
-    ASSERT_EQ(WriteFileSetting(state, name, &value), S_OK);
+    ASSERT_EQ(WriteFileSetting(settings, name, &value), S_OK);
     EXPECT_EQ(value.vt, VT_BOOL);
     EXPECT_EQ(value.boolVal, VARIANT_TRUE);
     EXPECT_TRUE(setting);
@@ -149,19 +151,19 @@ TEST_F(FilePropertiesTest, SettingsAreConvertedToBooleansInPlace) {
     VariantClear(&value);
     value.vt = VT_BSTR;
     value.bstrVal = SysAllocStringLen(WIDE("not a flag"), 10);
-    EXPECT_LT(WriteFileSetting(state, name, &value), 0);
+    EXPECT_LT(WriteFileSetting(settings, name, &value), 0);
     EXPECT_TRUE(setting);
 
     VariantClear(&value);
     value.vt = VT_I4;
     value.lVal = 0;
-    ASSERT_EQ(WriteFileSetting(state, name, &value), S_OK);
+    ASSERT_EQ(WriteFileSetting(settings, name, &value), S_OK);
     EXPECT_FALSE(setting);
   }
   value.vt = VT_I4;
   value.lVal = 1;
-  EXPECT_EQ(WriteFileSetting(state, WIDE("Duration"), &value), E_INVALIDARG);
-  EXPECT_EQ(WriteFileSetting(state, WIDE("avoidSeeks"), &value), E_INVALIDARG);
+  EXPECT_EQ(WriteFileSetting(settings, WIDE("Duration"), &value), E_INVALIDARG);
+  EXPECT_EQ(WriteFileSetting(settings, WIDE("avoidSeeks"), &value), E_INVALIDARG);
   EXPECT_EQ(value.vt, VT_I4);
 }
 

@@ -27,12 +27,12 @@ PlaybackTest::~PlaybackTest() {
 
 void PlaybackTest::SetFile(Bytes bytes) {
   source = RecordingByteSource::Create(std::move(bytes));
-  ASSERT_TRUE(state.cursor.AttachSource(source.Get()));
+  ASSERT_TRUE(cursor.AttachSource(source.Get()));
 }
 
-void PlaybackTest::AddTrack(Mp4Track track) { ASSERT_TRUE(state.tracks.Append(std::move(track))); }
+void PlaybackTest::AddTrack(Mp4Track track) { ASSERT_TRUE(movie.tracks.Append(std::move(track))); }
 
-void PlaybackTest::StartTracks() { ASSERT_TRUE(StartCursors(state.tracks, cursors)); }
+void PlaybackTest::StartTracks() { ASSERT_TRUE(StartCursors(movie.tracks, cursors)); }
 
 DeliveredFrame Capture(IHostFrame* made) {
   const hostkit::HostFrame* recorded = hostkit::HostFrame::From(made);

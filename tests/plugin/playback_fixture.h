@@ -1,6 +1,6 @@
-// Frame reading and seeking over tracks filled in directly: a parser state
-// with its cursors, a byte source holding the file bytes and a recording
-// allocator.
+// Frame reading and seeking over tracks filled in directly: a movie with its
+// track cursors, a byte cursor and a byte source holding the file bytes, and a
+// recording allocator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/frame_reader.h"
+#include "plugin/seek.h"
 #include "tests/support/recording_allocator.h"
 #include "tests/support/recording_byte_source.h"
 
@@ -64,7 +65,7 @@ class PlaybackTest : public ::testing::Test {
   // Places every cursor on its track's first sample, as Open does.
   void StartTracks();
 
-  Playback View() { return {state, cursors, pending, source.Get(), allocator.Get()}; }
+  Playback View() { return {movie, cursor, cursors, pending, readAheadEnd, source.Get(), allocator.Get()}; }
   HRESULT ReadOne(DeliveredFrame& frame);
   // True when ReadFrame reports that every track is finished.
   bool AtEnd();
@@ -72,7 +73,9 @@ class PlaybackTest : public ::testing::Test {
   std::vector<DeliveredFrame> ReadAll();
   void Seek(uint64_t time);
 
-  ParserState state;
+  ByteCursor cursor;
+  Movie movie;
+  uint64_t readAheadEnd = 0;
   CursorArray cursors;
   IHostFrame* pending = nullptr;
   hostkit::ComPtr<RecordingByteSource> source;

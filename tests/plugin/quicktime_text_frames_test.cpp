@@ -29,7 +29,7 @@ class QuickTimeTextFramesTest : public PlaybackTest {
     }
     SetFile(file);
     AddTrack(std::move(track));
-    state.duration = 5000000000;
+    movie.duration = 5000000000;
     StartTracks();
   }
 };

@@ -26,7 +26,7 @@ TEST_F(SeekTest, VideoRestartsAtTheSyncSampleBeforeTheTarget) {
   const Bytes file = PatternBytes(4096);
   SetFile(file);
   AddTrack(UniformTrack(25, 250, 1, 8, 0));
-  state.tracks[0].syncSamples = {0, 50, 100};
+  movie.tracks[0].syncSamples = {0, 50, 100};
   StartTracks();
   Seek(3000000000);  // T = 75
   DeliveredFrame frame;
@@ -47,7 +47,7 @@ TEST_F(SeekTest, VideoRestartsAtTheSyncSampleBeforeTheTarget) {
 TEST_F(SeekTest, AfterASeekTheSyncMarksGoOnFromTheSyncSample) {
   SetFile(PatternBytes(4096));
   AddTrack(UniformTrack(25, 120, 1, 8, 0));
-  state.tracks[0].syncSamples = {0, 50, 100};
+  movie.tracks[0].syncSamples = {0, 50, 100};
   StartTracks();
   Seek(2400000000);  // T = 60: sample 50
   const std::vector<DeliveredFrame> frames = ReadAll();
@@ -59,7 +59,7 @@ TEST_F(SeekTest, ATargetBeforeTheFirstSyncSampleTakesTheFirstEntry) {
   const Bytes file = PatternBytes(4096);
   SetFile(file);
   AddTrack(UniformTrack(25, 100, 1, 8, 0));
-  state.tracks[0].syncSamples = {10, 60};
+  movie.tracks[0].syncSamples = {10, 60};
   StartTracks();
   Seek(100000000);  // T = 2, before sample 10
   DeliveredFrame frame;
@@ -104,7 +104,7 @@ TEST_F(SeekTest, AnEditDelayKeepsTheTrackAtItsFirstSample) {
   const Bytes file = PatternBytes(4096);
   SetFile(file);
   AddTrack(UniformTrack(48000, 100, 1024, 10, 0));
-  state.tracks[0].editOffset = 48000;
+  movie.tracks[0].editOffset = 48000;
   StartTracks();
   ReadAll();
   Seek(0);  // T = -48000
@@ -118,7 +118,7 @@ TEST_F(SeekTest, ANegativeEditMovesTheTargetIntoTheMedia) {
   const Bytes file = PatternBytes(4096);
   SetFile(file);
   AddTrack(UniformTrack(1000, 100, 10, 10, 0));
-  state.tracks[0].editOffset = -200;  // the track starts 200 ms into its media
+  movie.tracks[0].editOffset = -200;  // the track starts 200 ms into its media
   StartTracks();
   Seek(100000000);  // T = 100 + 200 = 300: sample 30, shown at 100 ms
   DeliveredFrame frame;

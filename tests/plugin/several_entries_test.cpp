@@ -103,8 +103,8 @@ TEST_F(SeveralEntriesTest, EachSwitchOfDescriptionCarriesItsParameterSetsBeforeT
                                   VideoSampleEntry(c.type, 64, 48, Box(c.configBox, c.second))});
     ASSERT_EQ(Open(file.bytes), S_OK);
     EXPECT_TRUE(Messages().empty());
-    ASSERT_EQ(State().tracks.Count(), 1u);
-    const SharedBytesRef& config = State().tracks[0].codecPrivate;
+    ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+    const SharedBytesRef& config = OpenedMovie().tracks[0].codecPrivate;
     EXPECT_EQ(Bytes(config.Data(), config.Data() + config.Length()), c.first);
 
     const std::vector<DeliveredFrame> frames = ReadAll();
@@ -143,9 +143,9 @@ TEST_F(SeveralEntriesTest, OtherCodecsKeepTheTrackAndDeliverFramesAsStored) {
   const MovieFile file = Movie({VideoSampleEntry("jpeg", 64, 48), VideoSampleEntry("jpeg", 32, 24)});
   ASSERT_EQ(Open(file.bytes), S_OK);
   EXPECT_TRUE(Messages().empty());
-  ASSERT_EQ(State().tracks.Count(), 1u);
-  EXPECT_EQ(State().tracks[0].widthOrChannels, 64u);  // the first description's
-  EXPECT_TRUE(State().tracks[0].entryParameterSets.empty());
+  ASSERT_EQ(OpenedMovie().tracks.Count(), 1u);
+  EXPECT_EQ(OpenedMovie().tracks[0].widthOrChannels, 64u);  // the first description's
+  EXPECT_TRUE(OpenedMovie().tracks[0].entryParameterSets.empty());
   const std::vector<DeliveredFrame> frames = ReadAll();
   ASSERT_EQ(frames.size(), 4u);
   for (size_t n = 0; n < 4; ++n) EXPECT_EQ(frames[n].payload, Samples(n));

@@ -46,7 +46,7 @@ class TimedTextFramesTest : public PlaybackTest {
     track.textDescriptions.push_back(description);
     SetFile(file);
     AddTrack(std::move(track));
-    state.duration = 5000000000;
+    movie.duration = 5000000000;
     StartTracks();
   }
 };
@@ -120,7 +120,7 @@ TEST_F(TimedTextFramesTest, AFailedEventFrameDropsThatSampleButKeepsTheParkedBac
 
 TEST_F(TimedTextFramesTest, TheChunksDescriptionIndexChoosesTheDescription) {
   Build({TextSample("a"), TextSample("b"), TextSample("c"), TextSample("d")});
-  Mp4Track& track = state.tracks[0];
+  Mp4Track& track = movie.tracks[0];
   track.chunks[0].descriptionIndex = 2;
   track.chunks[1].descriptionIndex = 0;
   track.chunks[2].descriptionIndex = 3;  // beyond the list: the first

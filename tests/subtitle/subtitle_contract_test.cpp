@@ -1,10 +1,12 @@
 // Timed-text and VobSub behaviour across whole movie walks: the script
-// headers as movie boxes add tracks one after another.
+// headers, given once every movie box has added its tracks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "box/box_reader.h"
 #include "box/movie_box.h"
+#include "plugin/open_scan.h"
+#include "subtitle/timed_text_setup.h"
 #include "tests/subtitle/subtitle_fixture.h"
 #include "tests/support/movie_fixtures.h"
 
@@ -40,13 +42,15 @@ Bytes MovieBox(std::vector<TrackSpec> tracks) {
   return Bytes(start, start + static_cast<std::ptrdiff_t>(file.movieSize));
 }
 
-// Hands every top-level "moov" to ParseMovie, as the top-level scan does.
-void ParseMovies(ParserState& parser, uint64_t fileSize) {
+// Hands every top-level "moov" to ParseMovie and then finishes the timed
+// text, as the top-level scan does.
+void ParseMovies(OpenContext& parser, uint64_t fileSize) {
   BoxWalk walk(parser.cursor, BoxSpan{0, fileSize});
   BoxHeader box;
   while (walk.NextOfType(FourCC("moov"), box)) {
     ASSERT_TRUE(ParseMovie(parser, walk.Child()));
   }
+  FinishTimedTextTracks(parser.movie.tracks);
 }
 
 std::string PlayResLines(int x, int y) {
@@ -67,34 +71,47 @@ TEST(TimedTextAcrossMovieBoxes, TheFirstVideoTrackOfAnyMovieBoxSizesEveryTextTra
                           MovieBox({VideoTrack(320, 240), TextTrack()})});
   ParserOverBytes over(file);
   ParseMovies(over.parser, file.size());
-  ASSERT_EQ(over.parser.tracks.Count(), 5u);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 5u);
   for (uint64_t i : {0u, 2u, 4u}) {
     SCOPED_TRACE(i);
-    ExpectPlayRes(over.parser.tracks[i], 1280, 720);
+    ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
   }
 }
 
-TEST(TimedTextAcrossMovieBoxes, MovieBoxesThatAddNothingLeaveTheHeadersAlone) {
-  // Every walk ends with the finishing pass; redoing the headers of all
-  // earlier tracks at each of many movie boxes made such files take
-  // quadratic time to open. The header buffer given first stays.
+TEST(TimedTextAcrossMovieBoxes, OpensScanGivesTheHeadersAfterEveryMovieBox) {
+  // The scan, not a test's stand-in for it: strict and extended alike.
+  const Bytes file = Cat({MovieBox({TextTrack()}), MovieBox({VideoTrack(1280, 720), TextTrack()})});
+  for (bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions);
+    ParserOverBytes over(file);
+    over.parser.extensions = extensions;
+    ASSERT_EQ(ScanTopLevelBoxes(over.parser), S_OK);
+    ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
+    for (uint64_t i : {0u, 2u}) {
+      SCOPED_TRACE(i);
+      ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
+    }
+  }
+}
+
+TEST(TimedTextAcrossMovieBoxes, TheMovieWalksLeaveTheHeadersToOnePassAfterThem) {
+  // Redoing the headers of all earlier tracks at each of many movie boxes
+  // made such files take quadratic time to open: the walks give none, and
+  // the one pass after them gives each track its header.
   Bytes file = MovieBox({TextTrack(), TextTrack()});
   for (int i = 0; i < 50; ++i) Append(file, Box("moov", Bytes{}));
   Append(file, MovieBox({TextTrack()}));
   ParserOverBytes over(file);
   BoxWalk walk(over.parser.cursor, BoxSpan{0, file.size()});
   BoxHeader box;
-  const SharedBytes* first = nullptr;
   while (walk.Next(box)) {
     ASSERT_EQ(box.type, FourCC("moov"));
     ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
-    const SharedBytes* header = over.parser.tracks[0].codecPrivate.Get();
-    ASSERT_NE(header, nullptr);
-    if (!first) first = header;
-    EXPECT_EQ(header, first);
+    EXPECT_EQ(over.parser.movie.tracks[0].codecPrivate.Get(), nullptr);
   }
-  ASSERT_EQ(over.parser.tracks.Count(), 3u);
-  for (uint64_t i = 0; i < 3; ++i) ExpectPlayRes(over.parser.tracks[i], 640, 480);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 3u);
+  FinishTimedTextTracks(over.parser.movie.tracks);
+  for (uint64_t i = 0; i < 3; ++i) ExpectPlayRes(over.parser.movie.tracks[i], 640, 480);
 }
 
 TEST(TimedTextAcrossMovieBoxes, AnEmptyMovieBoxStillFinishesTracksAlreadyInTheList) {
@@ -107,10 +124,10 @@ TEST(TimedTextAcrossMovieBoxes, AnEmptyMovieBoxStillFinishesTracksAlreadyInTheLi
   video.displayHeight = 600u << 16;
   const Bytes file = Box("moov", Bytes{});
   ParserOverBytes over(file);
-  over.parser.tracks.Append(std::move(text));
-  over.parser.tracks.Append(std::move(video));
+  over.parser.movie.tracks.Append(std::move(text));
+  over.parser.movie.tracks.Append(std::move(video));
   ParseMovies(over.parser, file.size());
-  ExpectPlayRes(over.parser.tracks[0], 800, 600);
+  ExpectPlayRes(over.parser.movie.tracks[0], 800, 600);
 }
 
 TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
@@ -121,15 +138,17 @@ TEST(TimedTextAcrossMovieBoxes, AListBuiltAgainIsFinishedAfresh) {
   BoxHeader box;
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
-  ExpectPlayRes(over.parser.tracks[1], 320, 240);
+  FinishTimedTextTracks(over.parser.movie.tracks);
+  ExpectPlayRes(over.parser.movie.tracks[1], 320, 240);
 
-  over.parser.tracks.Clear();
+  over.parser.movie.tracks.Clear();
   ASSERT_TRUE(walk.Next(box));
   ASSERT_TRUE(ParseMovie(over.parser, walk.Child()));
-  ASSERT_EQ(over.parser.tracks.Count(), 4u);
+  FinishTimedTextTracks(over.parser.movie.tracks);
+  ASSERT_EQ(over.parser.movie.tracks.Count(), 4u);
   for (uint64_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    ExpectPlayRes(over.parser.tracks[i], 1280, 720);
+    ExpectPlayRes(over.parser.movie.tracks[i], 1280, 720);
   }
 }
 
@@ -165,10 +184,10 @@ TEST(VobSubEntry, TheEsdsIsReadWithinItsSampleEntry) {
     ParserOverBytes over(file);
     ParseMovies(over.parser, file.size());
     if (entrySize == whole) {
-      ASSERT_EQ(over.parser.tracks.Count(), 1u);
-      EXPECT_EQ(over.parser.tracks[0].codecTag, FourCC("vobs"));
+      ASSERT_EQ(over.parser.movie.tracks.Count(), 1u);
+      EXPECT_EQ(over.parser.movie.tracks[0].codecTag, FourCC("vobs"));
     } else {
-      EXPECT_EQ(over.parser.tracks.Count(), 0u);
+      EXPECT_EQ(over.parser.movie.tracks.Count(), 0u);
     }
   }
 }

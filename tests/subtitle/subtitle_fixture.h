@@ -1,4 +1,4 @@
-// Shared pieces of the subtitle tests: a parser state reading bytes from
+// Shared pieces of the subtitle tests: an Open context reading bytes from
 // memory, and builders for timed-text entries, samples and descriptions.
 #pragma once
 
@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "box/parser_state.h"
 #include "hostkit/com_ptr.h"
 #include "hostkit/error_sink.h"
 #include "tests/support/box_builder.h"
+#include "tests/support/owned_context.h"
 #include "tests/support/recording_byte_source.h"
 
 namespace mp4test {
 
-// A ParserState whose cursor reads `file` through an in-memory byte source,
+// An Open context whose cursor reads `file` through an in-memory byte source,
 // with an error sink attached.
 class ParserOverBytes {
  public:
@@ -31,7 +31,8 @@ class ParserOverBytes {
   hostkit::ComPtr<hostkit::ErrorSink> sink_;
 
  public:
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
 };
 
 std::string AsString(const SharedBytesRef& bytes);

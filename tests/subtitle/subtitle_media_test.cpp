@@ -68,7 +68,7 @@ void ReadSampleTable(ByteCursor& cursor, const BoxSpan& payload, MediaTrack& tra
 }
 
 // Walks moov/trak/{tkhd, mdia/{hdlr, minf/stbl}} of the whole file.
-std::vector<MediaTrack> ReadMediaTracks(ParserState& parser, uint64_t fileSize) {
+std::vector<MediaTrack> ReadMediaTracks(OpenContext& parser, uint64_t fileSize) {
   ByteCursor& cursor = parser.cursor;
   std::vector<MediaTrack> tracks;
   BoxWalk top(cursor, BoxSpan{0, fileSize});
@@ -138,7 +138,7 @@ class MediaFile {
   explicit MediaFile(const std::string& path) : bytes_(ReadWholeFile(path)), fixture_(bytes_) {
     tracks_ = ReadMediaTracks(fixture_.parser, bytes_.size());
   }
-  ParserState& Parser() { return fixture_.parser; }
+  OpenContext& Parser() { return fixture_.parser; }
   const std::vector<MediaTrack>& Tracks() const { return tracks_; }
 
   // Reads the sample descriptions of `track` into `record`.
@@ -175,7 +175,8 @@ class MediaFile {
     for (const SamplePlace& place : SamplePlaces(track)) {
       SharedBytesRef mainEvent;
       SharedBytesRef backgroundEvent;
-      if (!ConvertTimedTextSample(Parser(), description, 2000, 640, 480, 0, 0, place.position, place.size, mainEvent,
+      const EventPlacement placement{2000, 640, 480, 0, 0};
+      if (!ConvertTimedTextSample(Parser().cursor, description, placement, place.position, place.size, mainEvent,
                                   backgroundEvent)) {
         ++events.rejected;
         continue;

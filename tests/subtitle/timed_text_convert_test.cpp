@@ -18,24 +18,27 @@ struct Converted {
   std::optional<std::string> background;
 };
 
-struct Placement {
-  int32_t durationMs = 2000;
-  int32_t playResX = 640;
-  int32_t playResY = 480;
-  int32_t offsetX = 0;
-  int32_t offsetY = 0;
+// The play area and duration the tests convert with unless they say otherwise.
+constexpr EventPlacement kPlainPlacement{2000, 640, 480, 0, 0};
+
+// A byte cursor over `file` in memory, as frame reading converts samples.
+struct CursorOverBytes {
+  explicit CursorOverBytes(Bytes file) : source(RecordingByteSource::Create(std::move(file))) {
+    EXPECT_TRUE(cursor.AttachSource(source.Get()));
+  }
+  hostkit::ComPtr<RecordingByteSource> source;
+  ByteCursor cursor;
 };
 
 // Converts `sample` stored at kSampleOffset and followed by `after` in the file.
-Converted Convert(const Bytes& sample, const TimedTextDescription& description, const Placement& at = {},
+Converted Convert(const Bytes& sample, const TimedTextDescription& description, const EventPlacement& at = kPlainPlacement,
                   const Bytes& after = {}, uint32_t size = 0) {
-  ParserOverBytes fixture(Cat({Bytes(kSampleOffset, 0xEE), sample, after}));
+  CursorOverBytes file(Cat({Bytes(kSampleOffset, 0xEE), sample, after}));
   SharedBytesRef mainEvent;
   SharedBytesRef backgroundEvent;
   Converted result;
-  result.ok = ConvertTimedTextSample(fixture.parser, description, at.durationMs, at.playResX, at.playResY, at.offsetX,
-                                     at.offsetY, kSampleOffset, size ? size : static_cast<uint32_t>(sample.size()),
-                                     mainEvent, backgroundEvent);
+  result.ok = ConvertTimedTextSample(file.cursor, description, at, kSampleOffset,
+                                     size ? size : static_cast<uint32_t>(sample.size()), mainEvent, backgroundEvent);
   if (mainEvent.Get()) result.main = AsString(mainEvent);
   if (backgroundEvent.Get()) result.background = AsString(backgroundEvent);
   return result;
@@ -56,7 +59,7 @@ std::string CellsOf(const Converted& converted) {
   return converted.main.substr(kPlainStart.size());
 }
 
-std::string PlainCells(const Bytes& sample, const Placement& at = {}) {
+std::string PlainCells(const Bytes& sample, const EventPlacement& at = kPlainPlacement) {
   return CellsOf(Convert(sample, PlainDescription(), at));
 }
 
@@ -78,10 +81,10 @@ TEST(ConvertTimedTextSample, WorkedExampleComesOutByteForByte) {
   description.fontName = "Times New Roman";
   const Bytes sample = Tx3gSample(Text("Hello"), Styl({StyleRecordBytes(0, 2, 1, 1, 24, Rgba(0xFF, 0, 0, 0xFF))}));
 
-  ParserOverBytes fixture(Cat({Bytes(kSampleOffset, 0), sample}));
+  CursorOverBytes file(Cat({Bytes(kSampleOffset, 0), sample}));
   SharedBytesRef mainEvent = BytesRef(Text("previous"));
   SharedBytesRef backgroundEvent = BytesRef(Text("untouched"));
-  ASSERT_TRUE(ConvertTimedTextSample(fixture.parser, description, 2000, 640, 480, 0, 0, kSampleOffset,
+  ASSERT_TRUE(ConvertTimedTextSample(file.cursor, description, kPlainPlacement, kSampleOffset,
                                      static_cast<uint32_t>(sample.size()), mainEvent, backgroundEvent));
 
   EXPECT_EQ(AsString(mainEvent),
@@ -138,7 +141,7 @@ TEST(ConvertTimedTextSample, BackgroundUsesItsOwnColourAndTheMovedBox) {
   TimedTextDescription description = PlainDescription();
   description.backgroundColor = Rgba(0x11, 0x22, 0x33, 0xFF);
   description.textBox = BoxRecord{0, 400, 640, 480};
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.offsetX = 5;
   at.offsetY = -3;
   // An "hclr" changes the highlight colour only.
@@ -193,7 +196,7 @@ TEST(ConvertTimedTextSample, MarginsNeedMoreThanFourPixelsAndFollowTheOffset) {
   description.textBox = BoxRecord{10, 10, 13, 100};
   EXPECT_EQ(Convert(Tx3gSample(Text("x")), description).main.rfind("0,0,Text,,0,0,12,382,,{\\clip(10,10,13,100)}", 0),
             0u);
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.offsetX = 5;
   at.offsetY = -3;
   EXPECT_EQ(Convert(Tx3gSample(Text("x")), description, at).main.rfind("0,0,Text,,0,0,9,385,,{\\clip(15,7,18,97)}", 0),
@@ -204,7 +207,7 @@ TEST(ConvertTimedTextSample, MarginsNeedMoreThanFourPixelsAndFollowTheOffset) {
 }
 
 TEST(ConvertTimedTextSample, ABoxWithoutAreaFallsBackToThePlayAreaPlusTheOffset) {
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.offsetX = 10;
   at.offsetY = 20;
   at.playResX = 320;
@@ -227,7 +230,7 @@ TEST(ConvertTimedTextSample, TboxReplacesTheDescriptionsBox) {
 
 TEST(ConvertTimedTextSample, BlinkWritesATransitionPer750Ms) {
   const Bytes sample = Tx3gSample(Text("abcd"), Box("blnk", Range(0, 3)));
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = 2000;
   EXPECT_EQ(PlainCells(sample, at),
             "{\\t(0, 750, \\alpha&Hff&)}{\\t(750, 1500, \\alpha&H00&)}{\\t(1500, 2250, \\alpha&Hff&)}abc{\\alpha}d");
@@ -246,7 +249,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(ConvertTimedTextSample, BlinkTransitionsAreBoundedPerEvent) {
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = INT32_MAX;
   const std::string one = PlainCells(Tx3gSample(Text("ab"), Box("blnk", Range(0, 2))), at);
   EXPECT_EQ(Count(one, "{\\t("), 80u);
@@ -299,7 +302,7 @@ TEST(ConvertTimedTextSample, ContinuousKaraokeSharesTheDurationByLineLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Placement at;
+    EventPlacement at = kPlainPlacement;
     at.durationMs = c.duration;
     const Converted converted = Convert(Tx3gSample(Text(c.text)), description, at);
     ASSERT_TRUE(converted.ok);
@@ -369,13 +372,13 @@ TEST(ConvertTimedTextSample, OutOfRangeCharacterRangesAreClamped) {
 TEST(ConvertTimedTextSample, UnknownBoxesAreSkippedBySize) {
   const Bytes boxes = Cat({Box("href", {U16(0), U16(1), PString("http://x"), PString("")}), Box("uuid", Zeros(20)),
                            Box("blnk", Range(0, 1))});
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = 0;
   EXPECT_EQ(PlainCells(Tx3gSample(Text("ab"), boxes), at), "a{\\alpha}b");
 }
 
 TEST(ConvertTimedTextSample, BoxScanStopsAtBoxesThatDoNotEndBeyondTheirHeader) {
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = 0;
   const Bytes blink = Box("blnk", Range(0, 1));
   EXPECT_EQ(PlainCells(Tx3gSample(Text("ab"), Cat({Box("free", {}), blink})), at), "ab");
@@ -389,7 +392,7 @@ TEST(ConvertTimedTextSample, BoxScanStopsAtBoxesThatDoNotEndBeyondTheirHeader) {
 }
 
 TEST(ConvertTimedTextSample, BoxesAfterTheSampleAreNotRead) {
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = 0;
   const Converted converted = Convert(Tx3gSample(Text("ab")), PlainDescription(), at, Box("blnk", Range(0, 1)));
   EXPECT_EQ(CellsOf(converted), "ab");
@@ -401,7 +404,7 @@ TEST(ConvertTimedTextSample, CountsBeyondTheirBoxAreCutToTheBox) {
   const Bytes styl = Box("styl", {U16(5), StyleRecordBytes(0, 1, 1, 1, 18, 0xFFFFFFFF)});
   const Bytes krok = Box("krok", {U32(0), U16(9), KrokEntry(100, 1, 2)});
   const Bytes boxes = Cat({styl, krok, Box("blnk", Range(2, 3))});
-  Placement at;
+  EventPlacement at = kPlainPlacement;
   at.durationMs = 0;
   EXPECT_EQ(PlainCells(Tx3gSample(Text("abc"), boxes), at),
             "{\\1cffffff\\1a00}{\\fs18}{\\b1\\i0\\u0}a{\\1cffffff\\1a00}{\\fs18}{\\b0\\i0\\u0}"
@@ -410,10 +413,10 @@ TEST(ConvertTimedTextSample, CountsBeyondTheirBoxAreCutToTheBox) {
 
 TEST(ConvertTimedTextSample, RejectsSamplesWithoutText) {
   const TimedTextDescription description = PlainDescription();
-  EXPECT_FALSE(Convert(Tx3gSample(Text("")), description).ok);                    // text length 0
-  EXPECT_FALSE(Convert(Cat({U16(5), Text("abc")}), description).ok);              // longer than the sample
-  EXPECT_FALSE(Convert(U16(1), description, {}, {}, 1).ok);                       // size below 2
-  EXPECT_FALSE(Convert(Cat({U16(8), Text("abc")}), description, {}, {}, 10).ok);  // text beyond the data
+  EXPECT_FALSE(Convert(Tx3gSample(Text("")), description).ok);                                 // text length 0
+  EXPECT_FALSE(Convert(Cat({U16(5), Text("abc")}), description).ok);                           // longer than the sample
+  EXPECT_FALSE(Convert(U16(1), description, kPlainPlacement, {}, 1).ok);                       // size below 2
+  EXPECT_FALSE(Convert(Cat({U16(8), Text("abc")}), description, kPlainPlacement, {}, 10).ok);  // text past the data
   EXPECT_TRUE(Convert(Cat({U16(3), Text("abc")}), description).ok);
 }
 
@@ -435,11 +438,12 @@ TEST(ConvertTimedTextSample, UnreadableBoxFieldsRejectTheSample) {
     SCOPED_TRACE(c.name);
     Bytes sample = Tx3gSample(Text("ab"), c.box);
     const uint32_t declared = static_cast<uint32_t>(sample.size()) + 16;
-    EXPECT_FALSE(Convert(sample, PlainDescription(), {}, {}, declared).ok);
+    EXPECT_FALSE(Convert(sample, PlainDescription(), kPlainPlacement, {}, declared).ok);
   }
   // An unreadable styl count only skips that box.
   const Bytes sample = Tx3gSample(Text("ab"), RawBox(10, "styl"));
-  EXPECT_EQ(CellsOf(Convert(sample, PlainDescription(), {}, {}, static_cast<uint32_t>(sample.size()) + 2)), "ab");
+  const uint32_t declared = static_cast<uint32_t>(sample.size()) + 2;
+  EXPECT_EQ(CellsOf(Convert(sample, PlainDescription(), kPlainPlacement, {}, declared)), "ab");
 }
 
 }  // namespace

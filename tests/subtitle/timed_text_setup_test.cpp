@@ -313,7 +313,7 @@ TEST(ReadStyleRecord, ReadsTheTwelveBytesAndFailsWhenTheyEnd) {
   {
     ParserOverBytes fixture(record);
     StyleRecord style;
-    ASSERT_TRUE(ReadStyleRecord(fixture.parser, style));
+    ASSERT_TRUE(ReadStyleRecord(fixture.parser.cursor, style));
     EXPECT_EQ(style.startChar, 1u);
     EXPECT_EQ(style.endChar, 0xFFFFu);
     EXPECT_EQ(style.fontId, 7u);
@@ -325,7 +325,7 @@ TEST(ReadStyleRecord, ReadsTheTwelveBytesAndFailsWhenTheyEnd) {
     SCOPED_TRACE(length);
     ParserOverBytes fixture(Bytes(record.begin(), record.begin() + static_cast<ptrdiff_t>(length)));
     StyleRecord style;
-    EXPECT_FALSE(ReadStyleRecord(fixture.parser, style));
+    EXPECT_FALSE(ReadStyleRecord(fixture.parser.cursor, style));
   }
 }
 
@@ -356,54 +356,54 @@ Mp4Track TrackOf(uint32_t handler, uint32_t codecTag, uint32_t width = 0, uint32
 }
 
 TEST(FinishTimedTextTracks, WithoutVideoTheHeaderIsFor640By480) {
-  ParserState parser;
-  parser.tracks.Append(TrackOf(FourCC("soun"), FourCC("mp4a")));
-  parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
+  TrackList tracks;
+  tracks.Append(TrackOf(FourCC("soun"), FourCC("mp4a")));
+  tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
 
-  FinishTimedTextTracks(parser);
+  FinishTimedTextTracks(tracks);
 
-  const Mp4Track& text = parser.tracks[1];
+  const Mp4Track& text = tracks[1];
   EXPECT_EQ(text.PlayResX(), 640);
   EXPECT_EQ(text.PlayResY(), 480);
   const std::string header = AsString(text.codecPrivate);
   EXPECT_EQ(header.size(), 212u);
   EXPECT_EQ(header, HeaderFor(640, 480));
   EXPECT_EQ(header.back(), '\n');
-  EXPECT_TRUE(parser.tracks[0].codecPrivate.Empty());
-  EXPECT_EQ(parser.tracks[0].widthOrChannels, 0u);
+  EXPECT_TRUE(tracks[0].codecPrivate.Empty());
+  EXPECT_EQ(tracks[0].widthOrChannels, 0u);
 }
 
 TEST(FinishTimedTextTracks, TheFirstVideoTrackGivesThePlayResolution) {
-  ParserState parser;
-  parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
-  parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x05008000, 0x02D00000));  // 1280.5 x 720
-  parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x07800000, 0x04380000));
-  parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
+  TrackList tracks;
+  tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
+  tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x05008000, 0x02D00000));  // 1280.5 x 720
+  tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0x07800000, 0x04380000));
+  tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
 
-  FinishTimedTextTracks(parser);
+  FinishTimedTextTracks(tracks);
 
   for (uint64_t i : {0u, 3u}) {
-    EXPECT_EQ(parser.tracks[i].PlayResX(), 1280);
-    EXPECT_EQ(parser.tracks[i].PlayResY(), 720);
-    EXPECT_EQ(AsString(parser.tracks[i].codecPrivate), HeaderFor(1280, 720));
+    EXPECT_EQ(tracks[i].PlayResX(), 1280);
+    EXPECT_EQ(tracks[i].PlayResY(), 720);
+    EXPECT_EQ(AsString(tracks[i].codecPrivate), HeaderFor(1280, 720));
   }
   // The video tracks keep their own fields.
-  EXPECT_EQ(parser.tracks[1].widthOrChannels, 0u);
+  EXPECT_EQ(tracks[1].widthOrChannels, 0u);
 }
 
 TEST(FinishTimedTextTracks, AZeroVideoWidthIsTakenAsItIsAndARunRecomputes) {
-  ParserState parser;
-  parser.tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0, 0x01E00000));
-  parser.tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
-  parser.tracks[1].codecPrivate = BytesRef(Text("old"));
+  TrackList tracks;
+  tracks.Append(TrackOf(FourCC("vide"), FourCC("avc1"), 0, 0x01E00000));
+  tracks.Append(TrackOf(FourCC("text"), FourCC("tx3g")));
+  tracks[1].codecPrivate = BytesRef(Text("old"));
 
-  FinishTimedTextTracks(parser);
-  EXPECT_EQ(AsString(parser.tracks[1].codecPrivate), HeaderFor(0, 480));
+  FinishTimedTextTracks(tracks);
+  EXPECT_EQ(AsString(tracks[1].codecPrivate), HeaderFor(0, 480));
 
-  parser.tracks[0].displayWidth = 0x01400000;
-  FinishTimedTextTracks(parser);
-  EXPECT_EQ(AsString(parser.tracks[1].codecPrivate), HeaderFor(320, 480));
-  EXPECT_EQ(parser.tracks[1].PlayResX(), 320);
+  tracks[0].displayWidth = 0x01400000;
+  FinishTimedTextTracks(tracks);
+  EXPECT_EQ(AsString(tracks[1].codecPrivate), HeaderFor(320, 480));
+  EXPECT_EQ(tracks[1].PlayResX(), 320);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ Mp4Track VobSubTrack(const Bytes& palette, uint32_t width, uint32_t height) {
 }
 
 std::string HeaderOf(Mp4Track& track) {
-  ParserState parser;
+  OwnedContext owned;
+  OpenContext& parser = owned.context;
   EXPECT_EQ(BuildVobSubHeader(parser, track), TrackOutcome::Kept);
   return AsString(track.codecPrivate);
 }

@@ -1,4 +1,4 @@
-#include "box/parser_state.h"
+#include "box/open_context.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "host/host_interfaces.h"
 #include "platform/oleauto.h"
 
-bool ParserState::SourceHolds(uint64_t end) {
+bool OpenContext::SourceHolds(uint64_t end) {
   if (end == 0) return true;
   // Parsers driven without Open have only the cursor's source.
   IByteSource* file = source ? source : cursor.Source();
@@ -19,7 +19,7 @@ bool ParserState::SourceHolds(uint64_t end) {
   return SUCCEEDED(file->ReadAt(end - 1, &byte, &length)) && length == 1;
 }
 
-uint64_t ParserState::SourceEnd(uint64_t limit) {
+uint64_t OpenContext::SourceEnd(uint64_t limit) {
   if (!source && !cursor.Source()) return limit;  // nothing to measure
   // The data ends at or after HeldEnd and at or before EndBound.
   uint64_t held = std::min(limit, cursor.HeldEnd());
@@ -39,7 +39,7 @@ uint64_t ParserState::SourceEnd(uint64_t limit) {
   return held;
 }
 
-void ParserState::ReportError(const char* message) {
+void OpenContext::ReportError(const char* message) {
   if (!errorSink) return;
   static const char kPrefix[] = "MP4: ";
   const size_t prefixLength = sizeof(kPrefix) - 1;

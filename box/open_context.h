@@ -1,37 +1,17 @@
-// What the box, codec and subtitle parsers share with the parser object: the
-// one byte cursor, the movie facts, the lists built from the file and the
-// error report.
+// What exists only while Open reads the file: the movie being built, the
+// byte cursor it is read with, the settings of this Open, the error report,
+// and the bookkeeping of the walks (fragment defaults, held tracks, chapters).
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "box/byte_cursor.h"
-#include "box/growable_array.h"
-#include "box/mp4_track.h"
-#include "box/shared_bytes.h"
+#include "box/movie.h"
 
 struct IByteSource;
 struct IErrorSink;
-
-struct RedirectEntry {
-  std::string type;  // the four characters of the data reference type
-  std::string ref;   // the data reference bytes as stored
-};
-
-// Element of the chapter array, read in place by hosts: 16 bytes.
-struct ChapterRecord {
-  uint64_t start = 0;    // 100-nanosecond units, as stored
-  SharedBytesRef title;  // UTF-8, no terminator
-};
-static_assert(sizeof(ChapterRecord) == 16, "chapter record is 16 bytes");
-
-// Hosts read the chapter array in place, so it keeps their growth rule.
-using ChapterArray = GrowableArray<ChapterRecord>;
-// The tracks in file order; a track's index here is its index everywhere.
-using TrackList = GrowableArray<Mp4Track, Growth::Doubling>;
 
 // The defaults of one track's samples in movie fragments ("trex").
 struct TrackExtends {
@@ -50,15 +30,6 @@ struct HeldTrack {
   uint64_t decodeStart = 0;  // decode time of the first sample, media units
 };
 
-// How far the movie walks have given the timed-text tracks their script
-// headers: the first `tracks` tracks are done, sized by the video track at
-// index `video` (kNoTrack when none of them is a video track).
-struct TimedTextProgress {
-  static constexpr uint64_t kNoTrack = UINT64_MAX;
-  uint64_t tracks = 0;
-  uint64_t video = kNoTrack;
-};
-
 // QuickTime chapter tracks, with the extensions on: the track ids that the
 // "tref"/"chap" boxes walked so far name, until the tracks are looked up at
 // the end of the movie walk; the chapter track then taken out of the track
@@ -70,28 +41,33 @@ struct ChapterTracks {
   bool taken = false;
 };
 
-struct ParserState {
-  ByteCursor cursor;
-  IErrorSink* errorSink = nullptr;  // valid only while Open runs
-  // The host's byte source from the start of Open (not counted): the file
-  // itself, also while the cursor reads inflated movie headers.
-  IByteSource* source = nullptr;
+// The settings an Open reads the file with, fixed for the whole Open.
+struct OpenSettings {
   bool avoidSeeks = false;
   bool extensions = false;  // the opt-in behaviour beyond the base system
-  uint64_t duration = 0;    // nanoseconds
+};
+
+struct OpenContext {
+  OpenContext(ByteCursor& cursor, Movie& movie, const OpenSettings& settings = OpenSettings())
+      : cursor(cursor), movie(movie), avoidSeeks(settings.avoidSeeks), extensions(settings.extensions) {}
+  OpenContext(const OpenContext&) = delete;
+  OpenContext& operator=(const OpenContext&) = delete;
+
+  ByteCursor& cursor;  // the parser object's: timed text is read with it after Open
+  Movie& movie;
+  IErrorSink* errorSink = nullptr;
+  // The host's byte source (not counted): the file itself, also while the
+  // cursor reads inflated movie headers.
+  IByteSource* source = nullptr;
+  // The settings as they stood when Open began (the parser object reads them
+  // there, once); the parsers read only these.
+  bool avoidSeeks;
+  bool extensions;
   uint64_t movieTimescale = 0;
-  uint64_t startOffset = 0;
-  uint64_t readAheadEnd = 0;
-  uint64_t scanPosition = 0;
-  TrackList tracks;
-  ChapterArray chapters;
-  GrowableArray<RedirectEntry, Growth::Doubling> redirects;
-  SharedBytesRef title;  // the movie's "\xA9nam", UTF-8 (extensions only); empty when none
-  // Fragmented movies, with the extensions on; empty outside Open's scan.
+  // Fragmented movies, with the extensions on.
   std::vector<TrackExtends> trackExtends;
   std::vector<HeldTrack> heldTracks;
-  TimedTextProgress timedTextProgress;
-  ChapterTracks chapterTracks;  // empty outside Open's scan
+  ChapterTracks chapterTracks;
   bool chaptersCut = false;  // chapters beyond the limit were skipped (and reported)
 
   // Hands "MP4: " + message to the error sink, when there is one.
