@@ -221,7 +221,7 @@ TEST(ExtensionMedia, FilesMadeWithFfmpegOpenWithTheCodecsOfThePeerDemuxer) {
     const std::string source = c.video ? "-f lavfi -i testsrc=size=64x64:rate=10:duration=1"
                                        : "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5";
     const std::string output = folder.Path(std::string("out.") + c.extension);
-    ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error " + source + " " + c.options + " '" + output + "' 2>&1"));
+    ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error " + source + " " + c.options + " " + QuotedShellPath(output) + " 2>&1"));
     CheckFile(output, c.video ? "v:0" : "a:0", c.video ? FourCC("vide") : FourCC("soun"), c.expected, true);
     ++made;
   }
@@ -236,7 +236,7 @@ TEST(ExtensionMedia, SignedBytePcmIsServedUnsignedOnlyWithTheExtensions) {
   ASSERT_TRUE(folder.Made());
   const std::string path = folder.Path("s8.mov");
   ASSERT_TRUE(RunShell("ffmpeg -nostdin -y -v error -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5"
-                       " -c:a pcm_s8 '" + path + "' 2>&1"));
+                       " -c:a pcm_s8 " + QuotedShellPath(path) + " 2>&1"));
   ProbedStream stream;
   ASSERT_TRUE(ProbeStream(path, "a:0", stream));
   const Bytes file = ReadWholeFile(path);

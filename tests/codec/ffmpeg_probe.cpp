@@ -79,8 +79,8 @@ bool ProbeStream(const std::string& path, const std::string& selector, ProbedStr
   std::string output;
   const std::string command = "ffprobe -v error -select_streams " + selector +
                               " -show_streams -show_packets -show_data"
-                              " -show_entries stream=time_base,extradata:packet=pts,duration,data '" +
-                              path + "'";
+                              " -show_entries stream=time_base,extradata:packet=pts,duration,data " +
+                              QuotedShellPath(path);
   if (!RunShell(command, &output)) return false;
   stream = ProbedStream();
   std::istringstream lines(output);

@@ -94,7 +94,7 @@ bool FfmpegPayload(const Bytes& file, Bytes& payload) {
   const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
   if (std::fclose(out) != 0 || !written) return false;
   std::string data;
-  if (!RunShell("ffmpeg -nostdin -v error -i '" + path + "' -map 0:a -c copy -f data -", &data)) return false;
+  if (!RunShell("ffmpeg -nostdin -v error -i " + QuotedShellPath(path) + " -map 0:a -c copy -f data -", &data)) return false;
   payload.assign(data.begin(), data.end());
   return true;
 }

@@ -59,14 +59,14 @@ struct Packet {
 // order within a stream.
 std::map<int, std::vector<Packet>> ProbePackets(const std::string& path) {
   std::map<int, double> nsPerUnit;
-  for (auto& stream : CompactLines(CommandOutput("ffprobe -v error -show_entries stream=index,time_base -of compact=p=0 '" + path + "'"))) {
+  for (auto& stream : CompactLines(CommandOutput("ffprobe -v error -show_entries stream=index,time_base -of compact=p=0 " + QuotedShellPath(path) + ""))) {
     const std::string& base = stream["time_base"];
     const size_t slash = base.find('/');
     nsPerUnit[std::stoi(stream["index"])] = 1e9 * std::stod(base.substr(0, slash)) / std::stod(base.substr(slash + 1));
   }
   std::map<int, std::vector<Packet>> packets;
   for (auto& fields : CompactLines(CommandOutput("ffprobe -v error -show_entries packet=stream_index,pts,size,flags,data_hash "
-                                                 "-show_data_hash CRC32 -of compact=p=0 '" + path + "'"))) {
+                                                 "-show_data_hash CRC32 -of compact=p=0 " + QuotedShellPath(path) + ""))) {
     const int stream = std::stoi(fields["stream_index"]);
     Packet packet;
     packet.start = std::stod(fields["pts"]) * nsPerUnit[stream];
@@ -137,7 +137,7 @@ class FragmentedFilesTest : public ParserTest, public ::testing::WithParamInterf
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 "
         "-c:v libx264 -g 25 -bf 2 -pix_fmt yuv420p -c:a aac -b:a 64k " +
-        std::string(GetParam().muxing) + " '" + path_ + "' >/dev/null 2>&1";
+        std::string(GetParam().muxing) + " " + QuotedShellPath(path_) + " >/dev/null 2>&1";
     if (!std::filesystem::exists(path_) && !RunShell(command)) std::filesystem::remove(path_);
     file_ = ReadWholeFile(path_);
     if (file_.empty()) GTEST_SKIP() << "ffmpeg could not make " << path_;
@@ -163,7 +163,7 @@ TEST_P(FragmentedFilesTest, EveryFrameIsThePacketFfprobeReads) {
     ExpectSamePackets(tracks.at(static_cast<uint32_t>(stream)), streamPackets);
   }
   // The duration covers the fragments: the audio ends last, after 4 s.
-  const double probed = std::stod(CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path_ + "'"));
+  const double probed = std::stod(CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + QuotedShellPath(path_) + ""));
   EXPECT_NEAR(static_cast<double>(ReadUInt64(WIDE("Duration"))), probed * 1e9, 1e6);
 }
 

@@ -60,7 +60,7 @@ TEST(ToolCameraVideo, EveryFrameIsThePacketFfprobeReadsAndStrictDropsTheTrack) {
     SCOPED_TRACE(c.type);
     const std::string file = folder.Path("out.mov");
     ASSERT_TRUE(mp4test::RunShell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=rate=10 " + std::string(c.options) +
-                                  " -frames:v 3 '" + file + "' 2>&1"));
+                                  " -frames:v 3 " + mp4test::QuotedShellPath(file) + " 2>&1"));
     ASSERT_EQ(ProbedTag(file), c.type) << "ffmpeg wrote another entry type";
 
     const Json info = InfoJson(file);

@@ -119,6 +119,17 @@ TEST(ToolExtract, TimedTextBecomesAStandardV4PlusScript) {
   EXPECT_EQ(SrtCueTexts(srt), (StringList{"Hello, world", "Second line\r\nwith a break"})) << srt;
 }
 
+// A file named in an ffmpeg filter's options: its ShellPath, with each ':'
+// (Wine's drive folders have one) escaped for the option and the graph.
+std::string FilterFile(const std::string& path) {
+  std::string escaped;
+  for (const char c : mp4test::ShellPath(path)) {
+    if (c == ':') escaped += "\\\\";
+    escaped += c;
+  }
+  return escaped;
+}
+
 // One frame at `seconds`, in 8-bit gray, of ffmpeg's reading of `input` through `filter`.
 std::string GrayFrame(const StringList& input, const std::string& filter, const std::string& seconds) {
   StringList arguments = {"-v", "error"};
@@ -154,7 +165,7 @@ TEST(ToolExtract, LibassLoadsTheScriptAndKeepsThePictureUnderTheCues) {
   for (const char* seconds : {"1.0", "2.2"}) {
     SCOPED_TRACE(seconds);
     const std::string plain = GrayFrame({"-i", video}, "", seconds);
-    const std::string drawn = GrayFrame({"-i", video}, "ass=" + script, seconds);
+    const std::string drawn = GrayFrame({"-i", video}, "ass=" + FilterFile(script), seconds);
     ASSERT_EQ(plain.size(), 160u * 120u);
     ASSERT_EQ(drawn.size(), plain.size());
     // The text is drawn, over a small part of the picture only.
@@ -199,7 +210,7 @@ TEST(ToolExtract, LibassFillsTheTextBoxWithTheBackgroundDrawing) {
 
   if (!ProgramInstalled("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string frame =
-      GrayFrame({"-f", "lavfi", "-i", "color=white:s=640x480:r=10:d=2"}, "ass=" + script, "1.0");
+      GrayFrame({"-f", "lavfi", "-i", "color=white:s=640x480:r=10:d=2"}, "ass=" + FilterFile(script), "1.0");
   ASSERT_EQ(frame.size(), 640u * 480u);
   const auto pixel = [&](size_t x, size_t y) { return static_cast<unsigned char>(frame[y * 640 + x]); };
   // Black inside the box away from the text, white above it.
@@ -217,7 +228,7 @@ TEST(ToolExtract, LibassDrawsTheScriptExactlyWhileTheCuesLast) {
   Extract(ExamplePath("example.mp4"), 2, output);
   // Ten black frames a second, with the script drawn on them.
   const RunResult run = RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=black:s=160x120:r=10:d=3",
-                                              "-vf", "subtitles=" + output, "-f", "framemd5", "-"});
+                                              "-vf", "subtitles=" + FilterFile(output), "-f", "framemd5", "-"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   StringList hashes;
   for (size_t start = 0, end; start < run.out.size(); start = end + 1) {

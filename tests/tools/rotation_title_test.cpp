@@ -22,13 +22,12 @@ class ToolMadeFileTest : public ::testing::Test {
     ASSERT_TRUE(folder_.Made());
     base_ = folder_.Path("base.mp4");
     ASSERT_TRUE(mp4test::RunShell("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 2 "
-                                  "-c:v mpeg4 '" + base_ + "' 2>&1"));
+                                  "-c:v mpeg4 " + mp4test::QuotedShellPath(base_) + " 2>&1"));
   }
   // The base file copied into `name` with more ffmpeg output options.
   std::string Remux(const std::string& name, const std::string& options) {
     const std::string file = folder_.Path(name);
-    EXPECT_TRUE(mp4test::RunShell("ffmpeg -nostdin -y -v error -i '" + base_ + "' -c copy " + options + " '" + file +
-                                  "' 2>&1"));
+    EXPECT_TRUE(mp4test::RunShell("ffmpeg -nostdin -y -v error -i " + mp4test::QuotedShellPath(base_) + " -c copy " + options + " " + mp4test::QuotedShellPath(file) + " 2>&1"));
     return file;
   }
 

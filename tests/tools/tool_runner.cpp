@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include "hostkit/system_text.h"
+#include "tests/support/command_line.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,29 +29,9 @@ namespace tooltest {
 #if defined(_WIN32)
 using hostkit::Utf8FromWide;
 using hostkit::WideFromUtf8;
+using mp4test::QuotedArgument;
 
 namespace {
-
-// One argument of a command line, quoted so that the program's
-// CommandLineToArgvW gives it back unchanged.
-std::wstring Quoted(const std::string& argument) {
-  const std::wstring text = WideFromUtf8(argument);
-  if (!text.empty() && text.find_first_of(L" \t\"") == std::wstring::npos) return text;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t unit : text) {
-    if (unit == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    quoted.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += unit;
-  }
-  quoted.append(2 * backslashes, L'\\');  // before the closing quote
-  return quoted + L"\"";
-}
 
 HANDLE InheritedFile(const std::wstring& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -61,8 +43,8 @@ HANDLE InheritedFile(const std::wstring& path, DWORD access, DWORD disposition) 
 // code, or -1.
 int RunWithStreams(const std::string& program, const std::vector<std::string>& arguments, const std::string& outPath,
                    const std::string& errPath) {
-  std::wstring commandLine = Quoted(program);
-  for (const std::string& argument : arguments) commandLine += L" " + Quoted(argument);
+  std::wstring commandLine = QuotedArgument(program);
+  for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -161,7 +143,9 @@ bool SetModificationTime(const std::string& path, int64_t seconds, uint32_t nano
 }
 #endif
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+namespace {
+
+RunResult RunStarted(const std::string& program, const std::vector<std::string>& arguments) {
   ScratchDir scratch;
   const std::string outPath = scratch.Path("out"), errPath = scratch.Path("err");
   RunResult result;
@@ -171,8 +155,40 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+#if defined(_WIN32)
+// "C:/..." or "C:\...", and "/..." on the current drive.
+bool IsAbsolutePath(const std::string& argument) {
+  const bool drive = argument.size() > 2 && isalpha(static_cast<unsigned char>(argument[0])) && argument[1] == ':' &&
+                     (argument[2] == '/' || argument[2] == '\\');
+  return drive || (!argument.empty() && argument[0] == '/');
+}
+#endif
+
+}  // namespace
+
+#if defined(_WIN32)
+// Under Wine the programs found through PATH are Linux programs: the shell
+// starts them, with the paths among their arguments as Unix paths.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  ScratchDir scratch;
+  const std::string errPath = scratch.Path("err");
+  std::string command = mp4test::ShellQuoted(program);
+  for (const std::string& argument : arguments)
+    command += " " + (IsAbsolutePath(argument) ? mp4test::QuotedShellPath(argument) : mp4test::ShellQuoted(argument));
+  command += " </dev/null 2>" + mp4test::QuotedShellPath(errPath);
+  RunResult result;
+  result.exitStatus = mp4test::RunShellStatus(command, &result.out);
+  result.err = ReadFileText(errPath);
+  return result;
+}
+#else
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return RunStarted(program, arguments);
+}
+#endif
+
 RunResult RunTool(const std::vector<std::string>& arguments) {
-  RunResult run = RunProgram(ToolPath(), arguments);
+  RunResult run = RunStarted(ToolPath(), arguments);
   // In the sanitizer build a report can come with any exit status.
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << run.err;

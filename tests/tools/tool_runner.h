@@ -19,7 +19,8 @@ struct RunResult {
 // The built ostrel-mp4 beside the built plug-in module.
 std::string ToolPath();
 RunResult RunTool(const std::vector<std::string>& arguments);
-// Any program, found through PATH.
+// Any program, found through PATH (under Wine a Linux program, which the
+// shell starts).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 using mp4test::ProgramInstalled;
 
