@@ -99,13 +99,13 @@ uint64_t ChunkEnd(const OpenContext& parser, const ChunkEntry& chunk, uint64_t b
 // Cuts every chunk to the frames that lie in the file. Blocks past the end of
 // the data could never be read, and a chunk table claiming far more frames
 // than a small file holds must not size a huge block table.
-void KeepFramesInFile(OpenContext& parser, Mp4Track& track, uint64_t bytesPerFrame) {
+void KeepFramesInFile(OpenContext& parser, Mp4Track& track, uint64_t bytesPerFrame, uint64_t frames) {
   // A source that cannot seek is not searched for the end of its data while
   // the blocks cost no more than a few bytes per byte the movie has shown
   // (each block is 12 bytes for kFramesPerBlock frames): frames past the
   // end then fail when read, like any read past the end of such a source.
   constexpr uint64_t kFramesPerShownByte = 4 * kFramesPerBlock;
-  if (parser.avoidSeeks && track.sampleCount / kFramesPerShownByte < parser.cursor.HeldEnd()) return;
+  if (parser.avoidSeeks && frames / kFramesPerShownByte < parser.cursor.HeldEnd()) return;
   uint64_t largestEnd = 0;
   for (const ChunkEntry& chunk : track.chunks) {
     const uint64_t end = ChunkEnd(parser, chunk, bytesPerFrame);
@@ -151,7 +151,7 @@ TrackOutcome RegroupUncompressedAudio(OpenContext& parser, Mp4Track& track, Trac
   // blocks cut from them whatever the chunks claim.
   uint64_t framesLeft = track.sampleCount;
   if (SamplesArePackets(track, bytesPerFrame)) framesLeft = CountPacketFrames(track, bytesPerFrame);
-  KeepFramesInFile(parser, track, bytesPerFrame);
+  KeepFramesInFile(parser, track, bytesPerFrame, framesLeft);
   track.sampleSizes.clear();
   track.timeToSample.clear();
   uint64_t totalFrames = 0;

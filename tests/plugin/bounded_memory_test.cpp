@@ -31,6 +31,7 @@ struct MemoryCase {
   HRESULT open;                      // what Open must return
   const char* message = nullptr;     // the only message reported, or null for none
   HRESULT frameEnd = S_FALSE;        // what ends the frames
+  bool avoidSeeks = false;           // opened as from a source that cannot seek
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -88,6 +89,36 @@ TinyTrack HugeConstantSizes(const char* handler, const Bytes& entry, uint32_t si
   return track;
 }
 
+// The same top-level boxes with the movie before the media data, as a
+// source that cannot seek needs them; chunk offsets are left as they are.
+Bytes MovieFirst(const Bytes& file) {
+  Bytes movie;
+  Bytes rest;
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const size_t size = (size_t{file[at]} << 24) | (size_t{file[at + 1]} << 16) | (size_t{file[at + 2]} << 8) | file[at + 3];
+    if (size < 8 || at + size > file.size()) break;
+    const bool isMovie = std::string(file.begin() + at + 4, file.begin() + at + 8) == "moov";
+    Append(isMovie ? movie : rest, Bytes(file.begin() + at, file.begin() + at + size));
+    at += size;
+  }
+  return Cat({movie, rest});
+}
+
+// `chunks` one-sample chunks at the media data whose samples each claim
+// 2^32 - 1 bytes: packets of far more frames than the file holds.
+TinyTrack HugePacketsInChunks(const Bytes& entry, uint32_t chunks) {
+  TinyTrack track;
+  track.handler = "soun";
+  track.sampleEntry = entry;
+  Bytes offsets;
+  for (uint32_t i = 0; i < chunks; ++i) Append(offsets, U32(kTinyMediaStart));
+  track.stsz = FullBox("stsz", 0, 0, {U32(kHuge), U32(chunks)});
+  track.stsc = TableBox("stsc", 1, Cat({U32(1), U32(1), U32(1)}));
+  track.stco = TableBox("stco", chunks, offsets);
+  track.stts = TableBox("stts", 1, Cat({U32(chunks), U32(1)}));
+  return track;
+}
+
 Bytes Handler(uint32_t claimedSize) { return RawBox(claimedSize, "hdlr", Cat({U32(0), U32(0), Type("vide")})); }
 
 Bytes StyleRecord(uint16_t start, uint16_t end) {
@@ -120,6 +151,11 @@ std::vector<MemoryCase> Cases() {
       // PCM blocks are cut only from the frames the file holds.
       {"pcm_blocks", WithTrack(HugeConstantSizes("soun", SoundSampleEntry("raw ", 1, 16, 8000), 2)), S_OK, nullptr,
        S_FALSE},
+      // Samples that are packets of frames claim far more frames than they
+      // number; without seeks, too, the blocks stop at the bytes seen.
+      {"pcm_packets_without_seeks",
+       MovieFirst(WithTrack(HugePacketsInChunks(SoundSampleEntry("sowt", 2, 16, 8000), 1000))),
+       S_OK, nullptr, S_FALSE, true},
       // The other boxes of a track.
       {"dref", WithTable(&TinyTrack::dataReferences, TableBox("dref", kHuge, FullBox("url ", 0, 1, Bytes{}))), E_FAIL},
       {"dref_empty_entries",
@@ -160,6 +196,7 @@ TEST_P(BoundedMemory, EndsCleanlyWithinASmallMultipleOfTheFile) {
   const Bytes& file = c.file;
   WalkOptions options;
   options.frameBudget = static_cast<uint32_t>(16 * file.size());
+  options.avoidSeeks = c.avoidSeeks;
   const Isolated<WalkReport> run = RunIsolated<WalkReport>([&] { return WalkFile(file, options); });
   ASSERT_TRUE(run.Returned()) << run.Describe();
   const WalkReport& report = run.result;

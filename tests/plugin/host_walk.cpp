@@ -155,6 +155,7 @@ class Walk {
     hostkit::ComPtr<FirstMessageSink> sink = FirstMessageSink::Create(report_);
     hostkit::ComPtr<BudgetAllocator> allocator = BudgetAllocator::Create(options_.frameBudget);
 
+    if (options_.avoidSeeks) WriteAvoidSeeks(bag.Get());
     report_.open = parser->Open(source.Get(), 0, sink.Get(), allocator.Get());
     uint64_t duration = 0;
     ReadKey(bag.Get(), WIDE("Duration"), &duration);
@@ -173,6 +174,14 @@ class Walk {
   }
 
  private:
+  void WriteAvoidSeeks(IPropertyBag* bag) {
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    if (!bag || bag->Write(WIDE("AvoidSeeks"), &on) != S_OK) ++report_.brokenPromises;
+  }
+
   // Reads a value as a host does, then clears it; *number gets an unsigned value.
   HRESULT ReadKey(IPropertyBag* bag, const WCHAR* key, uint64_t* number = nullptr) {
     VARIANT value;

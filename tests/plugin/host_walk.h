@@ -19,6 +19,7 @@ struct WalkOptions {
   // The largest frame the host's allocator provides; larger requests fail
   // with E_OUTOFMEMORY, as a real host's do when a file declares absurd sizes.
   uint32_t frameBudget = 16u << 20;
+  bool avoidSeeks = false;  // "AvoidSeeks" written before Open, as for a source that cannot seek
 };
 
 // Plain data, so that a child process can hand it back through a pipe.
