@@ -9,6 +9,7 @@
 #include "tests/support/recording_allocator.h"
 #include "tests/support/recording_byte_source.h"
 #include "tests/support/test_text.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 namespace {
@@ -47,11 +48,7 @@ hostkit::ComPtr<IMediaParser> CreateParser(bool extensions) {
   hostkit::ComPtr<IMediaParser> parser = hostkit::ComPtr<IMediaParser>::Adopt(static_cast<IMediaParser*>(object));
   hostkit::ComPtr<IPropertyBag> settings;
   parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(settings.Put()));
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_BOOL;
-  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(settings->Write(WIDE("Extensions"), &on), S_OK);
+  EXPECT_EQ(WriteBoolSetting(settings.Get(), WIDE("Extensions"), extensions), S_OK);
   return parser;
 }
 

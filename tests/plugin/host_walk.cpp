@@ -12,6 +12,7 @@
 #include "platform/wide_text.h"
 #include "plugin/parser_factory.h"
 #include "tests/support/test_text.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 namespace {
@@ -175,11 +176,7 @@ class Walk {
 
  private:
   void WriteAvoidSeeks(IPropertyBag* bag) {
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    if (!bag || bag->Write(WIDE("AvoidSeeks"), &on) != S_OK) ++report_.brokenPromises;
+    if (!bag || WriteBoolSetting(bag, WIDE("AvoidSeeks"), true) != S_OK) ++report_.brokenPromises;
   }
 
   // Reads a value as a host does, then clears it; *number gets an unsigned value.

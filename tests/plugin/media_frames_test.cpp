@@ -12,6 +12,7 @@
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/media_files.h"
 #include "tests/support/movie_fixtures.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 namespace {
@@ -159,11 +160,7 @@ FileOutcome CheckFile(const std::string& name, bool extensions) {
   const hostkit::ComPtr<IMediaParser> parser = CreateParser();
   hostkit::ComPtr<IPropertyBag> bag;
   parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
-  VARIANT on;
-  VariantInit(&on);
-  on.vt = VT_BOOL;
-  on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-  EXPECT_EQ(bag->Write(WIDE("Extensions"), &on), S_OK);
+  EXPECT_EQ(WriteBoolSetting(bag.Get(), WIDE("Extensions"), extensions), S_OK);
   const hostkit::ComPtr<RecordingByteSource> source = RecordingByteSource::Create(bytes);
   const hostkit::ComPtr<hostkit::ErrorSink> sink = hostkit::ErrorSink::Create();
   const hostkit::ComPtr<RecordingAllocator> allocator = RecordingAllocator::Create();

@@ -7,6 +7,7 @@
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
 #include "tests/support/test_text.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 namespace {
@@ -36,11 +37,7 @@ class MovieTitleTest : public ParserTest {
   std::string TitleOf(const Bytes& items, bool extensions = true) {
     parser = CreateParser();
     parser->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.Put()));
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = extensions ? VARIANT_TRUE : VARIANT_FALSE;
-    EXPECT_EQ(bag->Write(WIDE("Extensions"), &on), S_OK);
+    EXPECT_EQ(WriteBoolSetting(bag.Get(), WIDE("Extensions"), extensions), S_OK);
     TrackSpec video;
     video.sampleEntries = {VideoSampleEntry("avc1", 64, 48, Box("avcC", Bytes{1, 0x64, 0, 0x1E, 0xFF, 0xE0, 0}))};
     video.samples = {Bytes(10, 1)};

@@ -2,6 +2,7 @@
 
 #include "platform/oleauto.h"
 #include "plugin/parser_factory.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 
@@ -28,21 +29,9 @@ HRESULT ParserTest::Open(const Bytes& file, uint64_t start) {
   return parser->Open(source.Get(), start, sink.Get(), allocator.Get());
 }
 
-namespace {
+HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteBoolSetting(bag.Get(), WIDE("AvoidSeeks"), on); }
 
-HRESULT WriteFlag(IPropertyBag* bag, const WCHAR* name, bool on) {
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_BOOL;
-  value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-  return bag->Write(name, &value);
-}
-
-}  // namespace
-
-HRESULT ParserTest::SetAvoidSeeks(bool on) { return WriteFlag(bag.Get(), WIDE("AvoidSeeks"), on); }
-
-HRESULT ParserTest::SetExtensions(bool on) { return WriteFlag(bag.Get(), WIDE("Extensions"), on); }
+HRESULT ParserTest::SetExtensions(bool on) { return WriteBoolSetting(bag.Get(), WIDE("Extensions"), on); }
 
 HRESULT ParserTest::ReadProperty(const WCHAR* name, VARIANT& value) {
   VariantInit(&value);

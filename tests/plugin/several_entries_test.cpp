@@ -7,6 +7,7 @@
 #include "platform/oleauto.h"
 #include "tests/plugin/parser_fixture.h"
 #include "tests/support/movie_fixtures.h"
+#include "tests/support/parser_settings.h"
 
 namespace mp4test {
 namespace {
@@ -43,11 +44,7 @@ Bytes Samples(size_t n) { return Bytes(20 + n, static_cast<uint8_t>(0xA0 + n)); 
 class SeveralEntriesTest : public ParserTest {
  protected:
   void SetExtensions(bool on) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BOOL;
-    value.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-    ASSERT_EQ(bag->Write(WIDE("Extensions"), &value), S_OK);
+    ASSERT_EQ(WriteBoolSetting(bag.Get(), WIDE("Extensions"), on), S_OK);
   }
 
   // Four one-sample chunks naming descriptions 1, 2, 2, 1 (the last chunk
