@@ -52,7 +52,7 @@ const PacketCase kCases[] = {
     // is not delivered.
     {"sowt packets of mixed sizes", SoundSampleEntry("sowt", 2, 16, 48000), 48000, 4, {4000, 402, 12000}, 1000, 2,
      {4400, 12000}},
-    // One frame per sample, as specified: nothing changes.
+    // One frame per sample: blocks as before, nothing changes.
     {"sowt frames", SoundSampleEntry("sowt", 2, 16, 48000), 48000, 4, Repeat(9000, 4), 1, 0, {32768, 3232}},
 };
 

@@ -51,7 +51,7 @@ struct MessageCase {
   HRESULT result;
   size_t tracks;     // kept, either way
   Messages withOn;   // the extensions on
-  Messages withOff;  // as specified
+  Messages withOff;  // the strict messages
 };
 
 using ActionableMessagesTest = ParserTest;

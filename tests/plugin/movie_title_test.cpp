@@ -1,6 +1,6 @@
 // The file property "Title", with the extensions on, from the movie's user
 // data: the iTunes item list or the QuickTime text item; absent when there is
-// none, when it is not UTF-8 text and, as specified, with the setting off.
+// none, when it is not UTF-8 text and always with the setting off.
 #include <gtest/gtest.h>
 
 #include "platform/oleauto.h"

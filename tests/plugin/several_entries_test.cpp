@@ -1,5 +1,5 @@
-// Tracks whose "stsd" holds several sample descriptions: dropped as
-// specified; with the extensions on kept when the descriptions share one
+// Tracks whose "stsd" holds several sample descriptions: dropped when
+// strict; with the extensions on kept when the descriptions share one
 // type, the first describing the track and, for AVC and HEVC, each switch to
 // another description carrying that one's parameter sets before the frame.
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST_F(SeveralEntriesTest, OtherCodecsKeepTheTrackAndDeliverFramesAsStored) {
   for (size_t n = 0; n < 4; ++n) EXPECT_EQ(frames[n].payload, Samples(n));
 }
 
-TEST_F(SeveralEntriesTest, AsSpecifiedOrOfDifferentTypesOrCutTheTrackIsDropped) {
+TEST_F(SeveralEntriesTest, StrictOrOfDifferentTypesOrCutTheTrackIsDropped) {
   const SwitchCase c = SwitchCases()[0];
   const Bytes avc1 = VideoSampleEntry("avc1", 64, 48, Box("avcC", c.first));
   struct Case {

@@ -105,9 +105,9 @@ Bytes ManyFontsTextMovie(uint32_t count) {
 }
 
 Bytes ManyMovieBoxesMovie(uint32_t count) {
-  MovieSpec spec;
-  spec.tracks = {AudioTrack(1)};
-  const MovieFile built = BuildMovieFile(spec);
+  MovieSpec one;
+  one.tracks = {AudioTrack(1)};
+  const MovieFile built = BuildMovieFile(one);
   // Every copy's chunk offset points at the first copy's sample, which stays
   // where it was built.
   const auto movie = built.bytes.begin() + static_cast<std::ptrdiff_t>(built.movieOffset);

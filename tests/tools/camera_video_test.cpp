@@ -1,7 +1,7 @@
 // The video that cameras and editors write, made with ffmpeg at test time:
 // with the extensions on each track is served with the codec identifier and
 // FOURCC its decoders know and every frame holds the bytes ffprobe reads;
-// with --strict, as specified, the track is dropped.
+// with --strict the track is dropped.
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_json.h"

@@ -225,7 +225,7 @@ TEST(ToolFrames, AnOpaqueBackgroundIsAFrameOnlyWithATextBox) {
   const std::string file = scratch.Path("subtitles.mp4");
   const Bytes bytes = BuildMovieFile(movie).bytes;
   WriteFileText(file, std::string(bytes.begin(), bytes.end()));
-  // The same with the plug-in exactly as specified and with its extensions.
+  // The same with the plug-in strict and with its extensions.
   for (const StringList& arguments : {StringList{"--summary"}, StringList{"--summary", "--strict"}}) {
     const std::vector<Json> summary = FramesJson(file, arguments);
     ASSERT_EQ(summary.size(), 2u) << arguments.back();

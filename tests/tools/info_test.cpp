@@ -164,7 +164,7 @@ TEST(ToolInfo, AFileTheParserCannotOpenGivesTheFailureFormAndStatusOne) {
   struct Case {
     const char* file;
     StringList messages;
-    StringList strictMessages;  // "--strict": the messages of the plug-in as specified
+    StringList strictMessages;  // "--strict": the messages of the strict plug-in
   };
   const Case cases[] = {
       {"MALFORMED__truncated_in_mvhd__init_truncated.mp4", {}, {}},
